@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Shared set-up for scripts/run and scripts/test: installs the Debian packages
+# the build needs (only those missing) and configures/builds with CMake.
+set -euo pipefail
+
+QUORIN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QUORIN_BUILD="${QUORIN_BUILD:-$QUORIN_ROOT/build}"
+
+QUORIN_PACKAGES=(
+  cmake g++ make pkg-config ccache
+  juce-modules-source
+  libasound2-dev libjack-jackd2-dev
+  libfreetype-dev libfontconfig1-dev
+  libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxss-dev
+  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+)
+
+quorin_install() {
+  local missing=()
+  for p in "${QUORIN_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+quorin_build() {
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$QUORIN_ROOT"
+  cmake -S "$QUORIN_ROOT" -B "$QUORIN_BUILD" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
+  cmake --build "$QUORIN_BUILD" --parallel "$(nproc)"
+}
