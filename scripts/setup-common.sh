@@ -31,8 +31,9 @@ quorin_install() {
 
 quorin_build() {
   local launcher=()
+  [[ -v QUORIN_BUILD_TARGETS ]] || QUORIN_BUILD_TARGETS=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$QUORIN_ROOT"
   cmake -S "$QUORIN_ROOT" -B "$QUORIN_BUILD" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
-  cmake --build "$QUORIN_BUILD" --parallel "$(nproc)"
+  cmake --build "$QUORIN_BUILD" --parallel "$(nproc)" "${QUORIN_BUILD_TARGETS[@]}"
 }

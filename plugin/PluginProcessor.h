@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+#include "ReverseEngine.h"
+
+// The QUORIN audio processor: seven parameters, a reverse engine per channel
+// (two at most), smoothed controls and the state the wrapper saves.
+class QuorinProcessor : public juce::AudioProcessor
+{
+public:
+    QuorinProcessor();
+    ~QuorinProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Note divisions for SYNC, longest first; lengths in quarter-note beats.
+    static constexpr int kNumDivisions = 9;
+    static const juce::StringArray kDivLabels;
+    static const std::array<double, kNumDivisions> kDivBeats;
+
+    static constexpr double kFallbackBpm = 120.0;
+    static constexpr double kMinSyncedSeconds = 0.04;
+    static constexpr double kMaxSyncedSeconds = 4.0;
+
+    // The window length a block uses and the division it picked (-1: none),
+    // from CLOCK, SYNC and the tempo. Pure, so the panel and tests can ask too.
+    struct WindowChoice
+    {
+        double seconds;
+        int division;
+    };
+    static WindowChoice chooseWindow (float clock, bool syncOn, double bpm);
+
+    // Output gain for a VOLUME value: muted below 0.02, else -40 dB to +6 dB.
+    static double volumeToGain (float volume);
+
+    juce::AudioProcessorValueTreeState parameterState;
+    int uiScale = 1;
+    std::atomic<int> syncDivisionIndex { -1 };
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    double currentTempo() const;
+    float rawValue (const char* id) const;
+
+    std::array<quorin::ReverseEngine, 2> engines;
+    double smoothedLogSeconds = 0.0;
+    double smoothedMix = 0.5;
+    double smoothedGain = 1.0;
+    double smoothedSpeedRatio = 1.0;
+
+    // Raw parameter values, looked up by ID once at construction.
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* clockValue = nullptr;
+    std::atomic<float>* speedValue = nullptr;
+    std::atomic<float>* volumeValue = nullptr;
+    std::atomic<float>* repeatsValue = nullptr;
+    std::atomic<float>* syncValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorinProcessor)
+};
