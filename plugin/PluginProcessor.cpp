@@ -54,6 +54,24 @@ void replaceNonFiniteValues (juce::ValueTree& tree)
         if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
             child.setProperty (valueId, 0.0, nullptr);
 }
+// The framework's reader parses whatever part of a cut-off blob is there, and
+// its lenient XML parser can make an element of that; a blob shorter than the
+// text length it declares is unreadable as a whole.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 kXmlBlobMagic = 0x21324356;
+    constexpr int kHeaderBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= kHeaderBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) == kXmlBlobMagic
+        && (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4) > (juce::int64) sizeInBytes - kHeaderBytes)
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
 } // namespace
 
 const juce::StringArray QuorinProcessor::kDivLabels { "1/2", "1/4.", "1/4", "1/8.", "1/8", "1/16.", "1/16", "1/32.", "1/32" };
@@ -255,7 +273,7 @@ void QuorinProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorinProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

@@ -1,0 +1,75 @@
+# Shared helpers for the end-to-end scripts: a throw-away HOME, an Xvfb
+# display, and cleanup of everything started.
+set -euo pipefail
+
+: "${QUORIN_APP:?QUORIN_APP must point at the standalone binary}"
+
+E2E_TMP="$(mktemp -d /tmp/quorin-e2e.XXXXXX)"
+E2E_PIDS=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
+e2e_skip() { echo "SKIP: $*" >&2; exit 77; }
+
+# A fresh HOME so the real settings file is never touched.
+e2e_new_home() {
+  export HOME="$E2E_TMP/home$1"
+  mkdir -p "$HOME/.config"
+  E2E_SETTINGS="$HOME/.config/QUORIN.settings"
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+e2e_start_xvfb() {
+  command -v Xvfb >/dev/null || e2e_skip "Xvfb is not installed"
+  local n
+  for n in $(seq 90 140); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 "${1:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      [[ -e /tmp/.X11-unix/X$n ]] && { sleep 0.2; return 0; }
+      sleep 0.1
+    done
+    e2e_fail "Xvfb did not start on :$n"
+  done
+  e2e_fail "no free X display"
+}
+
+# Starts the app in the background; its pid goes to APP_PID.
+e2e_start_app() {
+  "$QUORIN_APP" >"$E2E_TMP/app$1.log" 2>&1 &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit status goes to APP_STATUS.
+e2e_wait_exit() {
+  local pid=$1 limit=$2 t=0
+  while kill -0 "$pid" 2>/dev/null; do
+    (( t >= limit * 10 )) && e2e_fail "process $pid still running after ${limit}s"
+    sleep 0.1; t=$((t + 1))
+  done
+  set +e; wait "$pid"; APP_STATUS=$?; set -e
+}
+
+# Waits up to $2 seconds for a window whose name is $1; its id goes to WINDOW_ID.
+e2e_wait_window() {
+  local t=0
+  while :; do
+    WINDOW_ID="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
+    [[ -n "$WINDOW_ID" ]] && return 0
+    (( t >= $2 * 10 )) && return 1
+    sleep 0.1; t=$((t + 1))
+  done
+}

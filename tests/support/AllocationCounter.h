@@ -1,0 +1,18 @@
+#pragma once
+
+#include <atomic>
+
+// Counts operator new calls on the current thread while a scope is armed.
+// The replacement operators live in AllocationCounter.cpp.
+namespace testing_support
+{
+struct AllocationCounter
+{
+    static std::atomic<long>& count();
+    static bool& armed();   // thread-local
+
+    AllocationCounter()  { count() = 0; armed() = true; }
+    ~AllocationCounter() { armed() = false; }
+    long allocations() const { return count().load(); }
+};
+} // namespace testing_support

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// A play head that reports what a test tells it: no position at all, a
+// position without a tempo, or a position with a given tempo.
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    bool hasPosition = true;
+    std::optional<double> bpm;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo info;
+        if (bpm.has_value())
+            info.setBpm (*bpm);
+        return info;
+    }
+};
