@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -60,6 +61,11 @@ const ControlPath kPaths[] = {
       [] (double) { return 5; },
       true },
 };
+
+void PrintTo (const ControlPath& path, std::ostream* os)
+{
+    *os << path.name;
+}
 
 class EngineMatchesOracle : public ::testing::TestWithParam<std::tuple<double, ControlPath>>
 {
