@@ -6,6 +6,7 @@
 #include "ReverseEngine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -337,8 +338,51 @@ void QuorinEditor::darken (juce::Rectangle<int> area)
 //==============================================================================
 void QuorinEditor::paint (juce::Graphics& g)
 {
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (canvas, 0, 0, getWidth(), getHeight(), 0, 0, canvas.getWidth(), canvas.getHeight(), false);
+    const int sx = getWidth() / juce::jmax (1, canvas.getWidth());
+    const int sy = getHeight() / juce::jmax (1, canvas.getHeight());
+    const bool wholeMultiple = sx == sy && sx >= 1 && canvas.getBounds() * sx == getLocalBounds();
+
+    if (! wholeMultiple)
+    {
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (canvas, 0, 0, getWidth(), getHeight(), 0, 0, canvas.getWidth(), canvas.getHeight(), false);
+        return;
+    }
+
+    g.drawImageAt (enlargedCanvas (sx), 0, 0);
+}
+
+// The renderer's own nearest-neighbour scaling misplaces some columns at 3x
+// and softens the last column, so the panel's pixels are enlarged here into
+// exact squares, once per composed canvas and scale.
+const juce::Image& QuorinEditor::enlargedCanvas (int factor)
+{
+    if (factor == 1)
+        return canvas;
+
+    if (enlargedFrom == canvas && enlarged.getWidth() == canvas.getWidth() * factor)
+        return enlarged;
+
+    enlarged = juce::Image (canvas.getFormat(), canvas.getWidth() * factor, canvas.getHeight() * factor, false);
+    enlargedFrom = canvas;
+
+    const juce::Image::BitmapData src (canvas, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (enlarged, juce::Image::BitmapData::writeOnly);
+    const int rowBytes = dst.width * dst.pixelStride;
+
+    for (int y = 0; y < src.height; ++y)
+    {
+        auto* firstRow = dst.getLinePointer (y * factor);
+
+        for (int x = 0; x < src.width; ++x)
+            for (int k = 0; k < factor; ++k)
+                std::memcpy (firstRow + (x * factor + k) * dst.pixelStride, src.getPixelPointer (x, y), (size_t) src.pixelStride);
+
+        for (int k = 1; k < factor; ++k)
+            std::memcpy (dst.getLinePointer (y * factor + k), firstRow, (size_t) rowBytes);
+    }
+
+    return enlarged;
 }
 
 //==============================================================================
@@ -357,6 +401,10 @@ void QuorinEditor::applyScale (int newScale)
 
 void QuorinEditor::showScaleMenu()
 {
+    // A menu window is placed on a screen; with none there is nowhere to show it.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
     juce::PopupMenu menu;
 
     for (int id = 1; id <= kMenuScales; ++id)

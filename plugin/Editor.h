@@ -73,6 +73,8 @@ private:
     void drawRepeats (int repeats);
     void darken (juce::Rectangle<int> area);
 
+    const juce::Image& enlargedCanvas (int factor);
+
     int scale() const noexcept;
     void applyScale (int newScale);
     void showScaleMenu();
@@ -103,6 +105,10 @@ private:
     std::atomic<float>* bypassRaw = nullptr;
     std::atomic<float>* syncRaw = nullptr;
     std::atomic<float>* repeatsRaw = nullptr;
+
+    // The canvas enlarged for paint, and the canvas it was made from.
+    juce::Image enlarged;
+    juce::Image enlargedFrom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorinEditor)
 };

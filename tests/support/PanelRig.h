@@ -1,0 +1,136 @@
+#pragma once
+
+// A processor with its panel, driven the way the message thread drives it:
+// parameter changes, explicit poll ticks, synthesised mouse events, and a
+// record of what a host hears about parameters.
+
+#include "Editor.h"
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace panel_test
+{
+struct PanelRig
+{
+    QuorinProcessor proc;
+    std::unique_ptr<QuorinEditor> editor;
+
+    explicit PanelRig (int scale = 1)
+    {
+        proc.uiScale = scale;
+        editor = std::make_unique<QuorinEditor> (proc);
+    }
+
+    ~PanelRig() { editor.reset(); }
+
+    // Sets a parameter by its value in its own units, as a host would.
+    void set (const char* id, float value)
+    {
+        auto* p = proc.parameterState.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    float raw (const char* id) const { return proc.parameterState.getRawParameterValue (id)->load(); }
+
+    // Writes the raw value directly, finer than the parameter's step allows.
+    void storeRaw (const char* id, float value) { proc.parameterState.getRawParameterValue (id)->store (value); }
+
+    void tick() { editor->timerCallback(); }
+
+    // True when this tick recomposed the canvas.
+    bool tickRebuilds()
+    {
+        const juce::Image before = editor->getCanvas();
+        tick();
+        return editor->getCanvas() != before;
+    }
+
+    juce::Colour at (int x, int y) const { return editor->getCanvas().getPixelAt (x, y); }
+
+    // The component as paint draws it, at its current size.
+    juce::Image render() const
+    {
+        juce::Image out (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (out);
+        editor->paint (g);
+        return out;
+    }
+
+    //==========================================================================
+    // Mouse events at component pixels.
+    juce::MouseEvent mouseEvent (juce::Point<int> at, juce::ModifierKeys mods, int clicks = 1) const
+    {
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto pos = at.toFloat();
+        return juce::MouseEvent (source, pos, mods, juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                 editor.get(), editor.get(), juce::Time(), pos, juce::Time(), clicks, false);
+    }
+
+    static juce::ModifierKeys leftButton() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
+    static juce::ModifierKeys rightButton() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
+
+    void press (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { editor->mouseDown (mouseEvent (at, mods)); }
+    void dragTo (juce::Point<int> at) { editor->mouseDrag (mouseEvent (at, leftButton())); }
+    void release (juce::Point<int> at) { editor->mouseUp (mouseEvent (at, {})); }
+
+    void click (juce::Point<int> at)
+    {
+        press (at);
+        release (at);
+    }
+
+    // Two clicks, then the double-click the framework sends after the second release.
+    void doubleClick (juce::Point<int> at)
+    {
+        click (at);
+        click (at);
+        editor->mouseDoubleClick (mouseEvent (at, leftButton(), 2));
+    }
+
+    // Click in panel pixels at the current scale.
+    void clickPanel (int px, int py) { click ({ px * proc.uiScale, py * proc.uiScale }); }
+};
+
+//==============================================================================
+// What a host is told, as one line per call: "begin mix", "set mix 0.5",
+// "end mix". Values are normalised, rounded to 4 decimals.
+struct HostLog : juce::AudioProcessorListener
+{
+    explicit HostLog (juce::AudioProcessor& p) : proc (p) { proc.addListener (this); }
+    ~HostLog() override { proc.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.push_back ("set " + idOf (index) + " " + juce::String (value, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".").toStdString());
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ("begin " + idOf (index)); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ("end " + idOf (index)); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<std::string> take()
+    {
+        auto out = std::move (events);
+        events.clear();
+        return out;
+    }
+
+    juce::AudioProcessor& proc;
+    std::vector<std::string> events;
+
+private:
+    std::string idOf (int index) const
+    {
+        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (proc.getParameters()[index]))
+            return p->paramID.toStdString();
+        return "?";
+    }
+};
+} // namespace panel_test
