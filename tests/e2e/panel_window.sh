@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The panel in a real window under Xvfb: the screen shows exactly the panel
+# the editor composes; BYPASS darkens on a click; a drag on MIX moves its arc
+# and readout; the right-button menu's "2x size" makes a 1056 x 576 panel;
+# and after a close and a restart the panel opens at 2x again.
+# Screenshots of a failed run are kept in $QUORIN_BUILD_DIR/e2e-panel_window.
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+
+: "${QUORIN_BUILD_DIR:?}"
+SNAPSHOT="$QUORIN_BUILD_DIR/tools/panel_snapshot"
+[[ -x "$SNAPSHOT" ]] || e2e_fail "missing $SNAPSHOT (build the panel_snapshot target)"
+for tool in xdotool import; do
+  command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
+done
+
+KEEP="$QUORIN_BUILD_DIR/e2e-panel_window"
+rm -rf "$KEEP"
+
+panel_fail() {
+  mkdir -p "$KEEP"
+  cp "$E2E_TMP"/*.png "$KEEP"/ 2>/dev/null || true
+  e2e_fail "$* (screenshots and expected panels in $KEEP)"
+}
+
+# expect_panel NAME SECONDS [scale=N] [PARAM=VALUE...]: renders the panel for
+# that state and waits until a screenshot shows it pixel for pixel; its
+# top-left corner goes to PANEL_X, PANEL_Y.
+expect_panel() {
+  local name=$1 seconds=$2; shift 2
+  "$SNAPSHOT" render "$E2E_TMP/want-$name.png" "$@" || e2e_fail "panel_snapshot render failed"
+  local t=0 at
+  while :; do
+    import -window root "$E2E_TMP/screen-$name.png"
+    if at="$("$SNAPSHOT" find "$E2E_TMP/screen-$name.png" "$E2E_TMP/want-$name.png")"; then
+      read -r PANEL_X PANEL_Y <<<"$at"
+      return 0
+    fi
+    (( t >= seconds * 2 )) && panel_fail "$name: the screen never showed the expected panel ($*)"
+    sleep 0.5; t=$((t + 1))
+  done
+}
+
+# Panel pixels to screen pixels at the current scale.
+at_panel() { echo $((PANEL_X + $1 * SCALE)) $((PANEL_Y + $2 * SCALE)); }
+
+e2e_start_xvfb 1600x1000x24
+e2e_new_home 1
+
+echo "== the window shows the composed panel at 1x"
+e2e_start_app 1; APP=$APP_PID
+e2e_wait_window QUORIN 20 || e2e_fail "no window named QUORIN"
+SCALE=1
+expect_panel start 15
+echo "panel at $PANEL_X,$PANEL_Y"
+
+echo "== a click on BYPASS darkens it"
+xdotool mousemove $(at_panel 470 260) click 1
+expect_panel bypassed 3 bypass=1
+
+echo "== dragging MIX up 20 pixels moves the arc and the readout (72%)"
+xdotool mousemove $(at_panel 155 150) mousedown 1
+xdotool mousemove $(at_panel 155 130) mouseup 1
+expect_panel mix-dragged 3 bypass=1 mix=0.722
+
+echo "== right button, \"2x size\": a 1056 x 576 panel"
+xdotool mousemove $(at_panel 60 20) click 3
+sleep 0.7
+xdotool key Down Return   # the pointer sits on "1x size"; the next item is "2x size"
+SCALE=2
+expect_panel scaled 5 scale=2 bypass=1 mix=0.722
+echo "panel at $PANEL_X,$PANEL_Y"
+
+echo "== closed and started again, it opens at 2x"
+kill -TERM "$APP"
+e2e_wait_exit "$APP" 10
+[[ $APP_STATUS -eq 0 ]] || e2e_fail "QUORIN exited with $APP_STATUS after SIGTERM"
+e2e_start_app 2; APP=$APP_PID
+e2e_wait_window QUORIN 20 || e2e_fail "no window after the restart"
+expect_panel reopened 15 scale=2 bypass=1 mix=0.722
+kill -TERM "$APP"
+e2e_wait_exit "$APP" 10
+
+echo "PASS panel_window"
