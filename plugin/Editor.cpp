@@ -363,10 +363,12 @@ const juce::Image& QuorinEditor::enlargedCanvas (int factor)
     if (enlargedFrom == canvas && enlarged.getWidth() == canvas.getWidth() * factor)
         return enlarged;
 
-    enlarged = juce::Image (canvas.getFormat(), canvas.getWidth() * factor, canvas.getHeight() * factor, false);
+    // The panel is opaque: without alpha, painting is a copy, not a blend.
+    const auto opaque = canvas.convertedToFormat (juce::Image::RGB);
+    enlarged = juce::Image (juce::Image::RGB, canvas.getWidth() * factor, canvas.getHeight() * factor, false);
     enlargedFrom = canvas;
 
-    const juce::Image::BitmapData src (canvas, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData src (opaque, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (enlarged, juce::Image::BitmapData::writeOnly);
     const int rowBytes = dst.width * dst.pixelStride;
 
@@ -375,8 +377,12 @@ const juce::Image& QuorinEditor::enlargedCanvas (int factor)
         auto* firstRow = dst.getLinePointer (y * factor);
 
         for (int x = 0; x < src.width; ++x)
+        {
+            const auto pixel = *reinterpret_cast<const juce::PixelRGB*> (src.getPixelPointer (x, y));
+
             for (int k = 0; k < factor; ++k)
-                std::memcpy (firstRow + (x * factor + k) * dst.pixelStride, src.getPixelPointer (x, y), (size_t) src.pixelStride);
+                *reinterpret_cast<juce::PixelRGB*> (firstRow + (x * factor + k) * dst.pixelStride) = pixel;
+        }
 
         for (int k = 1; k < factor; ++k)
             std::memcpy (dst.getLinePointer (y * factor + k), firstRow, (size_t) rowBytes);

@@ -1,0 +1,103 @@
+// Panel costs on the message thread: recomposing the canvas (rebuild), painting
+// it at 3x into an image, a change followed by its repaint, a poll tick when
+// nothing changed (what an idle panel costs 30 times a second), and building
+// the editor.
+
+#include <benchmark/benchmark.h>
+
+#include "support/PanelRig.h"
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI& juceRuntime()
+{
+    static juce::ScopedJuceInitialiser_GUI runtime;   // the parameter store needs a message manager
+    return runtime;
+}
+
+// A state that draws every part: long arcs, a four-character readout,
+// all REPEATS cells and both buttons darkened.
+void busyState (panel_test::PanelRig& rig)
+{
+    rig.set ("mix", 0.9f);
+    rig.set ("clock", 0.674f);
+    rig.set ("speed", 11.0f);
+    rig.set ("volume", 0.95f);
+    rig.set ("repeats", 10.0f);
+    rig.set ("bypass", 1.0f);
+    rig.tick();
+}
+
+void BM_PanelRebuild (benchmark::State& state)
+{
+    juceRuntime();
+    panel_test::PanelRig rig;
+    busyState (rig);
+
+    for (auto _ : state)
+    {
+        rig.editor->rebuild();
+        benchmark::DoNotOptimize (rig.editor->getCanvas().getPixelData());
+    }
+}
+BENCHMARK (BM_PanelRebuild)->Unit (benchmark::kMicrosecond);
+
+// A repaint of an unchanged panel, as the window system asks for one.
+void BM_PanelPaint3x (benchmark::State& state)
+{
+    juceRuntime();
+    panel_test::PanelRig rig (3);
+    busyState (rig);
+    juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+    juce::Graphics g (screen);
+
+    for (auto _ : state)
+        rig.editor->paint (g);
+}
+BENCHMARK (BM_PanelPaint3x)->Unit (benchmark::kMicrosecond);
+
+// What one change costs at 3x: the poll's rebuild and the paint that follows.
+void BM_PanelChangeAndPaint3x (benchmark::State& state)
+{
+    juceRuntime();
+    panel_test::PanelRig rig (3);
+    busyState (rig);
+    juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+    juce::Graphics g (screen);
+    float mix = 0.0f;
+
+    for (auto _ : state)
+    {
+        mix = mix > 0.9f ? 0.0f : mix + 0.01f;
+        rig.storeRaw ("mix", mix);
+        rig.tick();
+        rig.editor->paint (g);
+    }
+}
+BENCHMARK (BM_PanelChangeAndPaint3x)->Unit (benchmark::kMicrosecond);
+
+void BM_PanelIdlePoll (benchmark::State& state)
+{
+    juceRuntime();
+    panel_test::PanelRig rig;
+    busyState (rig);
+
+    // At 30 ticks a second, the share of a core is 30 x this time.
+    for (auto _ : state)
+        rig.tick();
+}
+BENCHMARK (BM_PanelIdlePoll)->Unit (benchmark::kNanosecond);
+
+void BM_PanelConstruct (benchmark::State& state)
+{
+    juceRuntime();
+    QuorinProcessor proc;
+
+    for (auto _ : state)
+    {
+        QuorinEditor editor (proc);
+        benchmark::DoNotOptimize (editor.getLane (0).size());
+    }
+}
+BENCHMARK (BM_PanelConstruct)->Unit (benchmark::kMillisecond);
+} // namespace
