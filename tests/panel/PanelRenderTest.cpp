@@ -124,10 +124,14 @@ TEST (PanelRender, ArcIsColouredUpToTheValue)
             const bool wanted = c.value + 0.001f >= p.pos;
             coloured += wanted ? 1 : 0;
             if (! c.dot.contains (p.x, p.y))
+            {
                 EXPECT_EQ (rig.at (p.x, p.y).getARGB(), wanted ? 0xffff9900u : 0xff8a8a8au) << p.x << "," << p.y << " pos " << p.pos;
+            }
         }
         if (c.coloured >= 0)
+        {
             EXPECT_EQ (coloured, c.coloured);
+        }
     }
 }
 
@@ -150,7 +154,9 @@ TEST (PanelRender, DotSitsAtItsCornerForTheValue)
         for (int sy = 0; sy < 15; ++sy)
             for (int sx = 0; sx < 15; ++sx)
                 if (sprite.getPixelAt (sx, sy).getAlpha() != 0)
+                {
                     ASSERT_EQ (rig.at (c.x + sx, c.y + sy), sprite.getPixelAt (sx, sy)) << "sprite pixel " << sx << "," << sy;
+                }
     }
 }
 
@@ -248,7 +254,9 @@ TEST (PanelRender, LeavesEverythingElseAsTheBackground)
     for (int y = 0; y < 288; ++y)
         for (int x = 0; x < 528; ++x)
             if (! composed (x, y))
+            {
                 ASSERT_EQ (rig.at (x, y), base.getPixelAt (x, y)) << x << "," << y << " in " << regionName (x, y);
+            }
 }
 
 //==============================================================================

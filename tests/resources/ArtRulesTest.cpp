@@ -182,7 +182,9 @@ TEST (ArtRules, RepeatsSegmentsFirstLitOthersDarkWithBlackGaps)
     {
         EXPECT_TRUE (allPixels (base, { 210 + 11 * n, 247, 6, 27 }, n == 0 ? kPeach : kDarkGrey)) << "cell " << n;
         if (n < 9)
+        {
             EXPECT_TRUE (allPixels (base, { 216 + 11 * n, 247, 5, 27 }, kBlack)) << "gap after cell " << n;
+        }
     }
 }
 
@@ -286,7 +288,9 @@ TEST (ArtRules, GlyphInkFillsEachBoxExactly)
     for (int x = 0; x < strip.getWidth(); ++x)
     {
         if (! inBox[(size_t) x])
+        {
             EXPECT_FALSE (columnHasInk (x)) << "ink outside every glyph box, column " << x;
+        }
 
         for (int r = 0; r < 7; ++r)
         {
