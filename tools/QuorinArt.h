@@ -353,17 +353,19 @@ struct LogoPen
 
     void letterI (int x) const { stem (x, top, bottom); }
 
-    // Left stem, right stem and a diagonal between them, stepping one column
-    // per row-slice so the slope stays crisp.
+    // Left stem, right stem and a diagonal between them, as wide across the
+    // slope as the horizontal bars are tall.
     void letterN (int x, int w) const
     {
         stem (x, top, bottom);
         stem (x + w - kStem, top, bottom);
-        const int rows = bottom - top;
+        const int rows = bottom - top + 1;
+        const double run = w, rise = rows;
+        const double diagonalWidth = kBar * std::hypot (run, rise) / rise;
         img.fillWhere (x, top, x + w - 1, bottom, kOrange, [=] (double px, double py)
         {
-            const double lineX = x + (py - top) / (rows + 1) * (w - kStem);
-            return px >= lineX && px < lineX + kStem + 1;
+            const double lineX = x + (py - top) / rows * (w - diagonalWidth);
+            return px >= lineX && px < lineX + diagonalWidth;
         });
     }
 };
