@@ -70,7 +70,6 @@ enum KnobIndex { kMix = 0, kClock = 1, kSpeed = 2, kVolume = 3 };
 constexpr const char* kBypassId  = "bypass";
 constexpr const char* kSyncId    = "sync";
 constexpr const char* kRepeatsId = "repeats";
-constexpr const char* kSpeedId   = "speed";
 
 juce::Image loadImage (const char* data, int size)
 {
