@@ -91,7 +91,7 @@ struct ReverseEngine
         const double newPos = oldPos + clockRate / sampleRate;
         writePos = newPos;
 
-        record (quantise (input), oldPos, newPos);
+        record (input, oldPos, newPos);
 
         const double phase = windowRemainder (newPos) / kWindowSlots;
         const double wet = sumTaps (newPos, phase, speed, std::clamp (repeats, 1, kMaxRepeats));
@@ -159,15 +159,12 @@ struct ReverseEngine
         if (! (std::fabs (x) < kExactRemainderLimit))
             return std::fmod (x, double (kWindowSlots));
 
-        auto m = static_cast<std::int64_t> (x / kWindowSlots);   // may be one off near a multiple
-        double r = x - double (m) * kWindowSlots;
-        if (x >= 0.0 ? r < 0.0 : r > 0.0)
-            m += x >= 0.0 ? -1 : 1;
-        else if (std::fabs (r) >= kWindowSlots)
-            m += x >= 0.0 ? 1 : -1;
-        else
-            return r;
-        return x - double (m) * kWindowSlots;
+        // The estimated quotient may be one off near a multiple of the window;
+        // r is exact either way, and so is the one correction by a window.
+        const double r = x - double (static_cast<std::int64_t> (x * kInverseWindow)) * kWindowSlots;
+        if (x >= 0.0)
+            return r < 0.0 ? r + kWindowSlots : r >= kWindowSlots ? r - kWindowSlots : r;
+        return r > 0.0 ? r - kWindowSlots : r <= -kWindowSlots ? r + kWindowSlots : r;
     }
 
     // Windows below this are held here: far shorter than anything the controls
@@ -189,6 +186,8 @@ private:
     static constexpr double kCrossfadeLength = 0.13;
     static constexpr double kTapSkipGain = 0.0001;
     static constexpr double kExactRemainderLimit = 4503599627370496.0; // 2^52
+    static constexpr double kInverseWindow = 1.0 / kWindowSlots;        // only to estimate a quotient
+    static constexpr double kLastTapLag = double (kWindowSlots) * (kMaxRepeats - 1);
     // Natural logarithms of tws[1..3], against which the tone segment is chosen.
     static constexpr double kLnTws[4] = { 0.0, 0.7650491498490232, 0.29050308963848276, -0.5306882528622425 };
     // Damping (1/Q) of the four sections of an eighth-order Butterworth low-pass.
@@ -196,7 +195,7 @@ private:
                                                    1.1111358030178449, 0.39017995099339814 };
 
     // Caches; each is recomputed whenever what it depends on changes.
-    double tapTarget[kMaxRepeats] = {};       // target gain of an active tap
+    double tapTargets[kMaxRepeats + 1][kMaxRepeats] = {};   // [active taps][tap]: 0 for an inactive tap
     double tapLpCoeff[kMaxRepeats] = {};      // 1 - c of each tap's low-pass (tap 0 unused)
     double lastSeconds = kFallbackSeconds;
     double lastSpeed = 1.0;
@@ -206,6 +205,9 @@ private:
     double cachedCutoff = 0.0;                // 0: nothing cached (the cut-off is always positive)
     double sectionG = 0.0;
     double sectionDenominator[4] = {};
+    int settledActiveTaps = -1;               // -1: the gains are still moving
+    unsigned soundingTaps = 1;                // one bit per tap that is read, tap 0 lowest
+    int tapsToVisit = 1;                      // up to the highest sounding tap
 
     // A window that is not a positive finite number cannot come from the
     // controls (they pass an exponential). Taking it would put an infinity or a
@@ -258,69 +260,136 @@ private:
         return index < 0 ? index + kBufferSlots : index;
     }
 
-    double slotAt (double position) const noexcept
-    {
-        return double (buffer[ringIndex (floorToInteger (position))]);
-    }
-
     static double nonNegativeLag (double x) noexcept
     {
         const double lag = windowRemainder (x);
         return lag < 0.0 ? lag + kWindowSlots : lag;
     }
 
-    // Stores q into every slot the position passed. Past a whole ring's worth
-    // only the last kBufferSlots slots survive, so only those are written.
-    void record (float q, double oldPos, double newPos) noexcept
+    // Stores the quantised input into every slot the position passed. Past a
+    // whole ring's worth only the last kBufferSlots slots survive, so only
+    // those are written.
+    void record (float input, double oldPos, double newPos) noexcept
     {
         const std::int64_t last = floorToInteger (newPos);
         const std::int64_t first = std::max (floorToInteger (oldPos) + 1, last - kBufferSlots + 1);
-        int index = ringIndex (first);
-        for (std::int64_t j = first; j <= last; ++j)
-        {
-            buffer[index] = q;
-            if (++index == kBufferSlots)
-                index = 0;
-        }
+        if (first > last)
+            return;   // still inside one slot: nothing is stored, so the quantiser need not run
+
+        const float q = quantise (input);
+        const int count = static_cast<int> (last - first + 1);
+        const int start = ringIndex (first);
+        const int beforeWrap = std::min (count, kBufferSlots - start);
+        std::fill_n (buffer + start, beforeWrap, q);
+        std::fill_n (buffer, count - beforeWrap, q);
     }
 
     double sumTaps (double newPos, double phase, double speed, int activeTaps) noexcept
     {
-        const double readBase = newPos - readLag (phase, speed);
+        moveGains (activeTaps);
 
         // The lags and the crossfade angle are the same for every tap.
-        const bool crossfading = phase > kCrossfadeStart;
-        double fadeBase = 0.0, fadeIn = 0.0, fadeOut = 1.0;
-        if (crossfading)
-        {
-            const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
-            fadeBase = newPos - crossfadeLag (phase, speed);
-            fadeIn = std::sin (kHalfPi * t);
-            fadeOut = std::cos (kHalfPi * t);
-        }
+        const double mainRead = newPos - readLag (phase, speed);
+        if (! (phase > kCrossfadeStart))
+            return mixTaps<false> (mainRead, mainRead, 0.0, 1.0);
 
-        double wet = 0.0;
+        const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
+        const double secondRead = newPos - crossfadeLag (phase, speed);
+        return mixTaps<true> (mainRead, secondRead, std::sin (kHalfPi * t), std::cos (kHalfPi * t));
+    }
+
+    // Every tap's gain moves on every call, sounding or not. Once a step has
+    // left all of them unchanged they sit at their fixed point: further steps
+    // towards the same targets change nothing, so they are skipped until the
+    // number of active taps changes.
+    void moveGains (int activeTaps) noexcept
+    {
+        if (activeTaps == settledActiveTaps)
+            return;
+
+        const double* targets = tapTargets[activeTaps];
+        bool moved = false;
         for (int k = 0; k < kMaxRepeats; ++k)
         {
-            const double target = k < activeTaps ? tapTarget[k] : 0.0;
-            repeatGain[k] = repeatGain[k] + (target - repeatGain[k]) * gainCoeff;
-            if (target == 0.0 && repeatGain[k] < kTapSkipGain)
-                continue;
+            const double gain = repeatGain[k] + (targets[k] - repeatGain[k]) * gainCoeff;
+            moved = moved || gain != repeatGain[k];
+            repeatGain[k] = gain;
+        }
+        settledActiveTaps = moved ? -1 : activeTaps;
 
-            const double tapOffset = double (kWindowSlots) * k;
-            double v = slotAt (readBase - tapOffset);
-            if (crossfading)
-                v = slotAt (fadeBase - tapOffset) * fadeIn + v * fadeOut;
-
-            if (k == 0)
+        // An inactive tap sounds until its gain has faded below kTapSkipGain;
+        // after that it is not read and its low-pass holds its state.
+        soundingTaps = (1u << activeTaps) - 1u;
+        tapsToVisit = activeTaps;
+        for (int k = activeTaps; k < kMaxRepeats; ++k)
+        {
+            if (repeatGain[k] >= kTapSkipGain)
             {
-                wet += v * repeatGain[0];
+                soundingTaps |= 1u << k;
+                tapsToVisit = k + 1;
+            }
+        }
+    }
+
+    // Where one read falls in the ring, tap after tap: tap k reads 7520 k
+    // slots further back than tap 0. Once the read is nine windows into the
+    // recording, read - 7520 k is exact in double for every tap, so its floor
+    // is floor(read) - 7520 k: one floor serves all taps and each next index
+    // is a step back by a window. Before that each tap takes its own floor, as
+    // the plain formula does.
+    struct TapReads
+    {
+        explicit TapReads (double position) noexcept
+            : read (position),
+              stepping (position >= kLastTapLag && position < kExactRemainderLimit),
+              index (ringIndex (floorToInteger (position)))
+        {
+        }
+
+        // Moves on to tap k (k > 0, visited in rising order).
+        void moveTo (int k) noexcept
+        {
+            if (stepping)
+            {
+                index -= kWindowSlots;
+                index += index < 0 ? kBufferSlots : 0;
             }
             else
             {
-                repeatLp[k] = repeatLp[k] + (v - repeatLp[k]) * tapLpCoeff[k];
-                wet += repeatLp[k] * repeatGain[k];
+                index = ringIndex (floorToInteger (read - double (kWindowSlots) * k));
             }
+        }
+
+        double read;
+        bool stepping;
+        int index;
+    };
+
+    // The sum of the sounding taps, added up in tap order.
+    template <bool crossfading>
+    double mixTaps (double mainPos, double secondPos, double fadeIn, double fadeOut) noexcept
+    {
+        TapReads mainRead (mainPos), secondRead (crossfading ? secondPos : mainPos);
+        auto tapValue = [&]
+        {
+            const double v = double (buffer[mainRead.index]);
+            if constexpr (crossfading)
+                return double (buffer[secondRead.index]) * fadeIn + v * fadeOut;
+            return v;
+        };
+
+        double wet = 0.0;
+        wet += tapValue() * repeatGain[0];
+        for (int k = 1; k < tapsToVisit; ++k)
+        {
+            mainRead.moveTo (k);
+            if constexpr (crossfading)
+                secondRead.moveTo (k);
+            if ((soundingTaps >> k & 1u) == 0)
+                continue;
+            const double v = tapValue();
+            repeatLp[k] = repeatLp[k] + (v - repeatLp[k]) * tapLpCoeff[k];
+            wet += repeatLp[k] * repeatGain[k];
         }
         return wet;
     }
@@ -364,11 +433,13 @@ private:
     {
         for (int k = 0; k < kMaxRepeats; ++k)
         {
-            tapTarget[k] = k <= 1 ? 1.0 : std::pow (0.72, k - 1);
+            for (int active = 0; active <= kMaxRepeats; ++active)
+                tapTargets[active][k] = k >= active ? 0.0 : k <= 1 ? 1.0 : std::pow (0.72, k - 1);
             tapLpCoeff[k] = 1.0 - std::exp (-kTwoPi * 16000 * std::pow (0.88, k) / sampleRate);
         }
         cachedSeconds = 0.0;
         cachedCutoff = 0.0;
+        settledActiveTaps = -1;
     }
 };
 

@@ -1,0 +1,171 @@
+#pragma once
+
+// Shared pieces of QUORIN's benchmarks: a per-item time counter, the floor
+// (the math calls the signal path cannot avoid) and a console reporter that
+// ends the run with each figure as a ratio to its floor and to its reference.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorinbench
+{
+
+// Samples per benchmark iteration: long enough to hide the loop around it.
+constexpr int kBlock = 4096;
+
+// Records the time per item (per engine call, per channel-sample, ...) as the
+// counter "per_item", in seconds; the summary reads it back.
+inline void countItems (benchmark::State& state, int itemsPerIteration)
+{
+    const auto items = static_cast<double> (state.iterations()) * itemsPerIteration;
+    state.SetItemsProcessed (static_cast<std::int64_t> (items));
+    state.counters["per_item"] = benchmark::Counter (items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Arguments like the ones the signal path feeds to its math calls, varied so
+// nothing can be hoisted or folded.
+struct FloorArguments
+{
+    std::vector<double> saturator;   // tanh: 1.3 x an input sample
+    std::vector<double> tangent;     // tan: pi x cut-off / rate, wobbling with the drift
+    std::vector<double> logWindow;   // exp: the smoothed logarithm of the window
+    std::vector<double> blend;       // sin, cos: pi/2 x mix
+
+    FloorArguments()
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const double w = 2.0 * 3.141592653589793 * i / kBlock;
+            saturator.push_back (1.3 * 0.8 * std::sin (7 * w));
+            tangent.push_back (0.32 * (1.0 + 0.002 * std::sin (3 * w)));
+            logWindow.push_back (std::log (1.3371) + 0.01 * std::sin (w));
+            blend.push_back (1.5707963267948966 * (0.5 + 0.001 * std::sin (5 * w)));
+        }
+    }
+};
+
+inline const FloorArguments& floorArguments()
+{
+    static const FloorArguments arguments;
+    return arguments;
+}
+
+// The unavoidable part of one engine call: the saturator's tanh and the
+// clock-following low-pass's tan (its cut-off moves with the drift).
+inline double engineCallFloor (const FloorArguments& a, int i)
+{
+    return std::tanh (a.saturator[(size_t) i]) + std::tan (a.tangent[(size_t) i]);
+}
+
+// The unavoidable part of one processor sample, shared by its channels: the
+// window from its smoothed logarithm and the equal-power blend weights.
+inline double processorSampleFloor (const FloorArguments& a, int i)
+{
+    return std::exp (a.logWindow[(size_t) i]) + std::sin (a.blend[(size_t) i]) + std::cos (a.blend[(size_t) i]);
+}
+
+// A figure to put in relation to others in the closing summary. Names are
+// full benchmark names; a target of 0 means none.
+struct Comparison
+{
+    std::string label;
+    std::string benchmark;
+    std::string floor;
+    std::string reference;
+    double maxTimesFloor = 0.0;
+    double minTimesFasterThanReference = 0.0;
+};
+
+inline std::vector<Comparison>& comparisons()
+{
+    static std::vector<Comparison> list;
+    return list;
+}
+
+// Console output as usual, then the ratios of every registered comparison.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        benchmark::ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("per_item");
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || counter == run.counters.end())
+                continue;
+            const double ns = counter->second.value * 1e9;
+            const auto [it, isNew] = nanoseconds.emplace (run.benchmark_name(), ns);
+            if (! isNew)
+                it->second = std::min (it->second, ns);   // best of the repetitions
+        }
+    }
+
+    void Finalize() override
+    {
+        benchmark::ConsoleReporter::Finalize();
+        std::printf ("\nRatios (time per item; floor = unavoidable math calls, reference = literal transcription)\n");
+        for (const auto& c : comparisons())
+            printComparison (c);
+        std::printf ("%s\n", allMet ? "All targets met." : "SOME TARGETS MISSED.");
+    }
+
+    bool allTargetsMet() const { return allMet; }
+
+private:
+    std::map<std::string, double> nanoseconds;
+    bool allMet = true;
+
+    const double* find (const std::string& name) const
+    {
+        const auto it = nanoseconds.find (name);
+        return it == nanoseconds.end() ? nullptr : &it->second;
+    }
+
+    void printComparison (const Comparison& c)
+    {
+        const double* ns = find (c.benchmark);
+        if (ns == nullptr)
+        {
+            std::printf ("  %-44s not run\n", c.label.c_str());
+            return;
+        }
+        std::printf ("  %-44s %8.1f ns", c.label.c_str(), *ns);
+        if (const double* floor = find (c.floor))
+            printRatio ("x floor", *ns / *floor, c.maxTimesFloor, false);
+        if (const double* reference = find (c.reference))
+            printRatio ("x faster than reference", *reference / *ns, c.minTimesFasterThanReference, true);
+        std::printf ("\n");
+    }
+
+    void printRatio (const char* what, double ratio, double target, bool atLeast)
+    {
+        std::printf ("  %7.2f %s", ratio, what);
+        if (target <= 0.0)
+            return;
+        const bool met = atLeast ? ratio >= target : ratio <= target;
+        allMet = allMet && met;
+        std::printf (" (target %s %.0f: %s)", atLeast ? ">=" : "<=", target, met ? "met" : "MISSED");
+    }
+};
+
+// main() for a benchmark executable that ends with the ratio summary.
+inline int runWithRatios (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace quorinbench

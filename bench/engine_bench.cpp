@@ -1,0 +1,135 @@
+// Cost of one engine call against the floor (the math calls it cannot avoid)
+// and against the literal transcription kept with the tests. Ends with the
+// ratios and whether the targets hold.
+
+#include "BenchCommon.h"
+#include "ReverseEngine.h"
+#include "dsp/ReverseEngineOracle.h"
+#include "dsp/TestSignals.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using quorinbench::kBlock;
+
+constexpr double kRate = 48000.0;
+constexpr double kWorstSpeed = 2.0;   // 2^(12/12): SPEED at +12 semitones
+
+const std::vector<float>& inputBlock()
+{
+    static const std::vector<float> block = []
+    {
+        quorintest::TestSignal signal (kRate);
+        std::vector<float> samples ((size_t) kBlock);
+        for (auto& s : samples)
+            s = signal.next();
+        return samples;
+    }();
+    return block;
+}
+
+template <typename Engine>
+void engineCalls (benchmark::State& state, double seconds, int repeats)
+{
+    const juce::ScopedNoDenormals noDenormals;   // as inside the processor's block
+    const auto& input = inputBlock();
+    auto engine = std::make_unique<Engine>();
+    engine->prepare (kRate);
+
+    // A second of audio first, so every tap has faded in and reads recorded material.
+    for (int n = 0; n < int (kRate); ++n)
+        engine->process (input[(size_t) (n % kBlock)], seconds, kWorstSpeed, repeats);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (float x : input)
+            sum += engine->process (x, seconds, kWorstSpeed, repeats);
+        benchmark::DoNotOptimize (sum);
+    }
+    quorinbench::countItems (state, kBlock);
+}
+
+void floorEngineCall (benchmark::State& state)
+{
+    const auto& a = quorinbench::floorArguments();
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < kBlock; ++i)
+            sum += quorinbench::engineCallFloor (a, i);
+        benchmark::DoNotOptimize (sum);
+    }
+    quorinbench::countItems (state, kBlock);
+}
+
+void floorProcessorSample (benchmark::State& state)
+{
+    const auto& a = quorinbench::floorArguments();
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < kBlock; ++i)
+            sum += quorinbench::processorSampleFloor (a, i);
+        benchmark::DoNotOptimize (sum);
+    }
+    quorinbench::countItems (state, kBlock);
+}
+
+// One processor sample and two engine calls per stereo sample, per channel-sample.
+void floorStereoChannelSample (benchmark::State& state)
+{
+    const auto& a = quorinbench::floorArguments();
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < kBlock; ++i)
+            sum += quorinbench::processorSampleFloor (a, i) + quorinbench::engineCallFloor (a, i)
+                   + quorinbench::engineCallFloor (a, (i + kBlock / 2) % kBlock);
+        benchmark::DoNotOptimize (sum);
+    }
+    quorinbench::countItems (state, 2 * kBlock);
+}
+
+struct Setting
+{
+    const char* name;
+    double seconds;
+    int repeats;
+    double minTimesFasterThanOracle;
+};
+
+const bool registered = []
+{
+    benchmark::RegisterBenchmark ("Floor/EngineCall", floorEngineCall);
+    benchmark::RegisterBenchmark ("Floor/ProcessorSample", floorProcessorSample);
+    benchmark::RegisterBenchmark ("Floor/StereoChannelSample", floorStereoChannelSample);
+
+    const Setting settings[] = {
+        { "repeats1_window1.3371s_speed2", 1.3371, 1, 0.0 },
+        { "repeats10_window0.04s_speed2", 0.04, 10, 8.0 },
+    };
+    for (const auto& s : settings)
+    {
+        const std::string engine = std::string ("Engine/") + s.name;
+        const std::string oracle = std::string ("Oracle/") + s.name;
+        benchmark::RegisterBenchmark (engine.c_str(), engineCalls<quorin::ReverseEngine>, s.seconds, s.repeats);
+        benchmark::RegisterBenchmark (oracle.c_str(), engineCalls<quorintest::ReverseEngineOracle>, s.seconds, s.repeats);
+        quorinbench::comparisons().push_back ({ engine + " (per call)", engine, "Floor/EngineCall", oracle,
+                                                4.0, s.minTimesFasterThanOracle });
+    }
+    return true;
+}();
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    return quorinbench::runWithRatios (argc, argv);
+}
