@@ -174,8 +174,8 @@ double QuorinProcessor::volumeToGain (float volume)
 
 double QuorinProcessor::currentTempo() const
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
                 if (*bpm > 1.0)
                     return *bpm;

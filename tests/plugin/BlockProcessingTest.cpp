@@ -113,7 +113,7 @@ namespace
 class ReferenceBlock
 {
 public:
-    ReferenceBlock (double fs, float clock, float mix) : fs (fs)
+    ReferenceBlock (double sampleRate, float clock, float mix) : fs (sampleRate)
     {
         for (auto& e : engines)
             e.prepare (fs);

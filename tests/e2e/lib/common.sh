@@ -9,6 +9,9 @@ E2E_PIDS=()
 
 e2e_cleanup() {
   local pid
+  # SIGTERM first so Xvfb removes its lock file; SIGKILL whatever is left.
+  for pid in "${E2E_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  sleep 0.5
   for pid in "${E2E_PIDS[@]}"; do
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
