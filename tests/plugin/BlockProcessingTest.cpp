@@ -125,8 +125,8 @@ public:
 
     void process (std::vector<std::vector<float>>& channels, size_t start, size_t n, const Params& p)
     {
-        const auto window = QuorinProcessor::chooseWindow (p.clock, p.sync, 120.0);
-        const double logTarget = std::log (window.seconds);
+        const auto choice = QuorinProcessor::chooseWindow (p.clock, p.sync, 120.0);
+        const double logTarget = std::log (choice.seconds);
         const double speedTarget = std::pow (2.0, (double) p.speed / 12.0);
         const double gainTarget = p.volume < 0.02f ? 0.0 : std::pow (10.0, (46.0 * (double) p.volume - 40.0) / 20.0);
         const double cWindow = 1.0 - std::exp (-1.0 / (1.05 * fs));
