@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 namespace quorin
 {
@@ -67,6 +68,8 @@ struct ReverseEngine
         outLpCoeff = 1.0 - std::exp (-kOutputLowPassOmega / sampleRate);
         gainCoeff = 1.0 - std::exp (-1.0 / (sampleRate * kGainSmoothingSeconds));
         writePos = 0.0;
+        windowStart = 0.0;
+        windowStartIndex = 0;
         outLpState = 0.0;
         std::fill (std::begin (buffer), std::end (buffer), 0.0f);
         std::fill (std::begin (repeatLp), std::end (repeatLp), 0.0);
@@ -93,7 +96,7 @@ struct ReverseEngine
 
         record (input, oldPos, newPos);
 
-        const double phase = windowRemainder (newPos) / kWindowSlots;
+        const double phase = positionInWindow (newPos) / kWindowSlots;
         const double wet = sumTaps (newPos, phase, speed, std::clamp (repeats, 1, kMaxRepeats));
 
         toneState = toneState + (wet - toneState) * toneCoeff;
@@ -156,6 +159,16 @@ struct ReverseEngine
     // multiples of x's last bit, so x - m * kWindowSlots is exact once m is right.
     static double windowRemainder (double x) noexcept
     {
+        // Lags lie within a few windows: subtracting whole windows is exact there.
+        if (x >= 0.0 && x < kFewWindows)
+        {
+            double r = x;
+            while (r >= kWindowSlots)
+                r -= kWindowSlots;
+            return r;
+        }
+        if (x < 0.0 && x > -kWindowSlots)
+            return x;
         if (! (std::fabs (x) < kExactRemainderLimit))
             return std::fmod (x, double (kWindowSlots));
 
@@ -187,6 +200,7 @@ private:
     static constexpr double kTapSkipGain = 0.0001;
     static constexpr double kExactRemainderLimit = 4503599627370496.0; // 2^52
     static constexpr double kInverseWindow = 1.0 / kWindowSlots;        // only to estimate a quotient
+    static constexpr double kFewWindows = 4.0 * kWindowSlots;
     static constexpr double kLastTapLag = double (kWindowSlots) * (kMaxRepeats - 1);
     // Natural logarithms of tws[1..3], against which the tone segment is chosen.
     static constexpr double kLnTws[4] = { 0.0, 0.7650491498490232, 0.29050308963848276, -0.5306882528622425 };
@@ -205,6 +219,8 @@ private:
     double cachedCutoff = 0.0;                // 0: nothing cached (the cut-off is always positive)
     double sectionG = 0.0;
     double sectionDenominator[4] = {};
+    double windowStart = 0.0;                 // a whole multiple of the window, at most writePos
+    int windowStartIndex = 0;                 // its slot in the ring
     int settledActiveTaps = -1;               // -1: the gains are still moving
     unsigned soundingTaps = 1;                // one bit per tap that is read, tap 0 lowest
     int tapsToVisit = 1;                      // up to the highest sounding tap
@@ -258,6 +274,20 @@ private:
     {
         const auto index = static_cast<int> (slot % kBufferSlots);
         return index < 0 ? index + kBufferSlots : index;
+    }
+
+    // fmod (newPos, kWindowSlots), kept cheap by remembering where the current
+    // window starts: newPos - windowStart is exact while windowStart is the
+    // whole multiple of the window just below newPos.
+    double positionInWindow (double newPos) noexcept
+    {
+        const double r = newPos - windowStart;
+        if (r >= 0.0 && r < kWindowSlots)
+            return r;
+        const double exact = windowRemainder (newPos);
+        windowStart = newPos - exact;
+        windowStartIndex = ringIndex (floorToInteger (windowStart));
+        return exact;
     }
 
     static double nonNegativeLag (double x) noexcept
@@ -339,11 +369,24 @@ private:
     // the plain formula does.
     struct TapReads
     {
-        explicit TapReads (double position) noexcept
+        // The window start is a whole multiple of the window within one window
+        // of the read; far enough into the recording the read's distance from
+        // it is exact, so the read's slot is found from the start's slot.
+        TapReads (double position, double windowStart, int windowStartIndex) noexcept
             : read (position),
-              stepping (position >= kLastTapLag && position < kExactRemainderLimit),
-              index (ringIndex (floorToInteger (position)))
+              stepping (position >= kLastTapLag && position < kExactRemainderLimit)
         {
+            if (stepping)
+            {
+                const double offset = position - windowStart;
+                const auto whole = static_cast<int> (offset);
+                index = windowStartIndex + whole - (offset < double (whole) ? 1 : 0);
+                index += index < 0 ? kBufferSlots : index >= kBufferSlots ? -kBufferSlots : 0;
+            }
+            else
+            {
+                index = ringIndex (floorToInteger (position));
+            }
         }
 
         // Moves on to tap k (k > 0, visited in rising order).
@@ -362,14 +405,15 @@ private:
 
         double read;
         bool stepping;
-        int index;
+        int index = 0;
     };
 
     // The sum of the sounding taps, added up in tap order.
     template <bool crossfading>
     double mixTaps (double mainPos, double secondPos, double fadeIn, double fadeOut) noexcept
     {
-        TapReads mainRead (mainPos), secondRead (crossfading ? secondPos : mainPos);
+        TapReads mainRead (mainPos, windowStart, windowStartIndex);
+        TapReads secondRead (crossfading ? secondPos : mainPos, windowStart, windowStartIndex);
         auto tapValue = [&]
         {
             const double v = double (buffer[mainRead.index]);
@@ -380,17 +424,24 @@ private:
 
         double wet = 0.0;
         wet += tapValue() * repeatGain[0];
-        for (int k = 1; k < tapsToVisit; ++k)
+        auto addTap = [&] (int k, auto everyTapSounds)
         {
             mainRead.moveTo (k);
             if constexpr (crossfading)
                 secondRead.moveTo (k);
-            if ((soundingTaps >> k & 1u) == 0)
-                continue;
+            if constexpr (! decltype (everyTapSounds)::value)
+                if ((soundingTaps >> k & 1u) == 0)
+                    return;
             const double v = tapValue();
             repeatLp[k] = repeatLp[k] + (v - repeatLp[k]) * tapLpCoeff[k];
             wet += repeatLp[k] * repeatGain[k];
-        }
+        };
+        if (soundingTaps == (1u << tapsToVisit) - 1u)   // the usual case: no silent tap in between
+            for (int k = 1; k < tapsToVisit; ++k)
+                addTap (k, std::true_type {});
+        else
+            for (int k = 1; k < tapsToVisit; ++k)
+                addTap (k, std::false_type {});
         return wet;
     }
 

@@ -55,8 +55,8 @@ const ControlPath kPaths[] = {
       [] (double) { return 2.0; },
       [] (double t) { return t < 2.0 ? 10 : 4; },
       false },
-    { "preparedAgain",
-      [] (double) { return 0.3; },
+    { "preparedAgain",   // also glides across the clock-following cut-off's cap
+      [] (double t) { return glide (0.1, 0.35, t); },
       [] (double t) { return 1.5 + 0.2 * std::sin (t); },
       [] (double) { return 5; },
       true },
