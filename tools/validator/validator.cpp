@@ -1,0 +1,923 @@
+// quorin_validator: loads QUORIN's LV2 and VST3 builds the way a host does and
+// checks what a user of a host meets: parameters, audio against the processor
+// linked directly (quorin_render), automation, bypass, tail, state and editor.
+//
+//   quorin_validator --lv2 QUORIN.lv2 --vst3 QUORIN.vst3 --render quorin_render
+//                    [--checks parameters,processing,formats,automation,bypass,state,tail,editor,standalone]
+//                    [--standalone-settings FILE] [--settings-out FILE --expect-out FILE]
+//
+// The first failing check prints what failed and the validator exits 1.
+
+#include "AudioFiles.h"
+#include "HostedPlugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+
+using namespace quorintools;
+
+namespace
+{
+//==============================================================================
+// What a host must see, in this order.
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+
+    float normalise (float value) const { return (value - minimum) / (maximum - minimum); }
+};
+
+const ExpectedParameter kExpectedParameters[] {
+    { "mix",     "Mix",               0.0f,  1.0f, 0.5f  },
+    { "clock",   "Clock",             0.0f,  1.0f, 0.5f  },
+    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f },
+    { "volume",  "Volume",            0.0f,  1.0f, 0.87f },
+    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f  },
+    { "sync",    "Sync",              0.0f,  1.0f, 0.0f  },
+    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f  },
+};
+constexpr int kNumParameters = (int) std::size (kExpectedParameters);
+
+const double kSampleRates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
+const std::vector<std::vector<int>> kBlockPatterns { { 1 }, { 7 }, { 64 }, { 512 }, { 4096 },
+                                                     { 1, 300, 7, 4096, 64, 513, 2, 1024 } };
+constexpr double kProcessingSeconds = 0.8;   // past the first reversed window at CLOCK 0.8
+constexpr int kReferenceBlock = 512;
+
+// Loudest the wet path can get: every repeat tap at the recorder's largest slot
+// value, times the engine's output gain, plus the dry signal, at +6 dB; with a
+// quarter on top for filter overshoot.
+constexpr double kLargestSlot = 394.0 / 512.0;
+constexpr double kOutputBound = (10 * kLargestSlot * 1.35 + 1.0) * 1.995 * 1.25;
+
+constexpr int kEditorWidth = 528, kEditorHeight = 288;
+constexpr int kEditorCycles = 20;
+constexpr double kEditorGrowthLimitMb = 4.0;
+
+using Values = std::map<juce::String, float>;   // parameter ID -> value in its own units
+
+//==============================================================================
+struct Options
+{
+    juce::File lv2, vst3, render, standaloneSettings, settingsOut, expectOut;
+    juce::StringArray checks { "parameters", "processing", "formats", "automation", "bypass", "state", "tail", "editor" };
+};
+
+struct Context
+{
+    Options options;
+    PluginHost host;
+    std::vector<PluginUnderTest> plugins;
+    juce::TemporaryFile workDir;
+
+    juce::File work (const juce::String& name) const
+    {
+        workDir.getFile().createDirectory();
+        return workDir.getFile().getChildFile (name);
+    }
+};
+
+void note (const juce::String& text) { std::cout << "  " << text << std::endl; }
+
+juce::String describe (const PluginUnderTest& plugin) { return formatName (plugin.format); }
+
+//==============================================================================
+// Blobs and parameter values.
+
+juce::MemoryBlock stateBlob (const Values& values, int uiScale = 1)
+{
+    juce::XmlElement params ("PARAMS");
+    for (const auto& expected : kExpectedParameters)
+    {
+        auto* param = params.createNewChildElement ("PARAM");
+        param->setAttribute ("id", expected.id);
+        const auto found = values.find (expected.id);
+        param->setAttribute ("value", found != values.end() ? found->second : expected.defaultValue);
+    }
+    params.setAttribute ("ui_scale", uiScale);
+    return xmlBlob (params);
+}
+
+std::optional<Values> blobValues (const juce::MemoryBlock& blob)
+{
+    const auto xml = blobXml (blob);
+    if (xml == nullptr)
+        return std::nullopt;
+
+    Values values;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+    return values;
+}
+
+juce::String showValues (const Values& values)
+{
+    juce::StringArray parts;
+    for (const auto& [id, value] : values)
+        parts.add (id + "=" + juce::String (value));
+    return parts.joinIntoString (" ");
+}
+
+Values randomValues (juce::Random& random)
+{
+    Values values;
+    for (const auto& expected : kExpectedParameters)
+    {
+        const bool isFloat = expected.maximum == 1.0f && juce::String (expected.id) != "sync" && juce::String (expected.id) != "bypass";
+        const float span = expected.maximum - expected.minimum;
+        values[expected.id] = isFloat ? (float) random.nextInt (1001) / 1000.0f
+                                      : expected.minimum + (float) random.nextInt ((int) span + 1);
+    }
+    return values;
+}
+
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) { return a == b; }
+
+juce::String blobText (const juce::MemoryBlock& blob)
+{
+    const auto xml = blobXml (blob);
+    return xml == nullptr ? juce::String ("(unreadable blob)") : xml->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+//==============================================================================
+// Audio.
+
+Audio makeNoise (double sampleRate, double seconds, juce::int64 seed)
+{
+    juce::Random random (seed);
+    Audio audio;
+    audio.sampleRate = sampleRate;
+    audio.samples.setSize (2, (int) std::lround (sampleRate * seconds));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.samples.getNumSamples(); ++i)
+            audio.samples.setSample (ch, i, random.nextFloat() - 0.5f);
+    return audio;
+}
+
+struct Comparison
+{
+    int differing = 0;
+    int firstChannel = -1, firstIndex = -1;
+    float expected = 0.0f, actual = 0.0f;
+    double largest = 0.0;
+
+    juce::String describe() const
+    {
+        return juce::String (differing) + " samples differ, the first at channel " + juce::String (firstChannel)
+             + " sample " + juce::String (firstIndex) + " (" + juce::String (actual, 9) + " instead of "
+             + juce::String (expected, 9) + "), largest difference " + juce::String (largest, 9);
+    }
+};
+
+Comparison compare (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+{
+    Comparison result;
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            const auto e = expected.getSample (ch, i), a = actual.getSample (ch, i);
+            if (e == a)
+                continue;
+            if (result.differing++ == 0)
+                result = { 1, ch, i, e, a, 0.0 };
+            result.largest = std::max (result.largest, (double) std::abs (e - a));
+        }
+    return result;
+}
+
+// Empty when every sample is finite and within bound.
+juce::String checkBounded (const juce::AudioBuffer<float>& audio, double bound, double& peak)
+{
+    peak = 0.0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const auto x = audio.getSample (ch, i);
+            if (! std::isfinite (x))
+                return "sample " + juce::String (i) + " of channel " + juce::String (ch) + " is not finite";
+            if (std::abs (x) > bound)
+                return "sample " + juce::String (i) + " of channel " + juce::String (ch) + " is " + juce::String (x)
+                     + ", beyond " + juce::String (bound);
+            peak = std::max (peak, (double) std::abs (x));
+        }
+    return {};
+}
+
+double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    return compare (a, b).largest;
+}
+
+//==============================================================================
+// Running the plug-ins and the reference.
+
+using BeforeBlock = std::function<void (juce::AudioPluginInstance&, int blockIndex)>;
+
+std::unique_ptr<juce::AudioPluginInstance> load (Context& context, const PluginUnderTest& plugin, double sampleRate,
+                                                 int blockSize, juce::String& error)
+{
+    auto instance = context.host.create (plugin, sampleRate, blockSize, error);
+    if (instance == nullptr)
+    {
+        error = describe (plugin) + " did not load: " + error;
+        return nullptr;
+    }
+
+    const auto stereo = juce::AudioChannelSet::stereo();
+    if (! instance->setBusesLayout ({ { stereo }, { stereo } }))
+        error = describe (plugin) + " refused the stereo layout";
+    return error.isEmpty() ? std::move (instance) : nullptr;
+}
+
+// Restores blob, prepares and runs input through the plug-in in blocks of the given sizes.
+juce::String runHosted (Context& context, const PluginUnderTest& plugin, const Audio& input, const juce::MemoryBlock& blob,
+                        const std::vector<int>& blockSizes, juce::AudioBuffer<float>& output, const BeforeBlock& beforeBlock = {})
+{
+    const int largest = *std::max_element (blockSizes.begin(), blockSizes.end());
+    juce::String error;
+    auto instance = load (context, plugin, input.sampleRate, largest, error);
+    if (instance == nullptr)
+        return error;
+    if (! importBlob (plugin.format, *instance, blob))
+        return describe (plugin) + ": the host state holds no plug-in blob";
+
+    instance->prepareToPlay (input.sampleRate, largest);
+    output.makeCopyOf (input.samples);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+
+    forEachBlock (output.getNumSamples(), blockSizes, [&] (int start, int length)
+    {
+        if (beforeBlock)
+            beforeBlock (*instance, blockIndex++);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+        instance->processBlock (block, midi);
+    });
+
+    instance->releaseResources();
+    return {};
+}
+
+// When the processor sees a restored state: a VST3 host restores it before the
+// plug-in is prepared; JUCE's LV2 wrapper prepares the processor as soon as the
+// host instantiates it, so an LV2 host's state always arrives after that.
+enum class StateArrives { beforePrepare, afterPrepare };
+
+StateArrives stateArrival (Format format)
+{
+    return format == Format::lv2 ? StateArrives::afterPrepare : StateArrives::beforePrepare;
+}
+
+juce::String runReference (Context& context, const Audio& input, const juce::MemoryBlock& blob, StateArrives arrival,
+                           juce::AudioBuffer<float>& output)
+{
+    const auto tag = juce::String (juce::roundToInt (input.sampleRate));
+    const auto inFile = context.work ("in-" + tag + ".wav"), outFile = context.work ("ref-" + tag + ".wav"),
+               stateFile = context.work ("ref-" + tag + ".state");
+
+    if (! writeWav (inFile, input.samples, input.sampleRate) || ! stateFile.replaceWithData (blob.getData(), blob.getSize()))
+        return "cannot write the reference's input to " + context.work ("").getFullPathName();
+
+    juce::ChildProcess render;
+    juce::StringArray command { context.options.render.getFullPathName(), inFile.getFullPathName(), outFile.getFullPathName(),
+                                      "--state", stateFile.getFullPathName(), "--blocks", juce::String (kReferenceBlock),
+                                      arrival == StateArrives::afterPrepare ? "--state-after-prepare" : "" };
+    command.removeEmptyStrings();
+    if (! render.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return "cannot start " + command[0];
+    const auto messages = render.readAllProcessOutput();
+    if (render.getExitCode() != 0)
+        return "quorin_render failed: " + messages;
+
+    const auto rendered = readWav (outFile);
+    if (! rendered || rendered->samples.getNumSamples() != input.samples.getNumSamples())
+        return "quorin_render wrote no usable " + outFile.getFullPathName();
+    output = rendered->samples;
+    return {};
+}
+
+juce::String hostParameterId (juce::AudioProcessorParameter& param)
+{
+    const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&param);
+    return hosted != nullptr ? hosted->getParameterID() : juce::String();
+}
+
+// LV2 names a parameter by a URI ending in its ID; the VST3 wrapper by a hash of its ID.
+bool standsFor (Format format, const juce::String& hostId, const char* id)
+{
+    if (format == Format::lv2)
+        return hostId.endsWith (juce::String (":") + id);
+    const auto hash = (juce::uint32) juce::String (id).hashCode() & 0x7fffffffu;
+    return hostId.containsOnly ("0123456789") && ((juce::uint32) hostId.getLargeIntValue() & 0x7fffffffu) == hash;
+}
+
+// The plug-in's own parameters as the host shows them, in the order of
+// kExpectedParameters (nullptr where the host shows none). The bypass switch
+// each wrapper adds for the host (LV2's "enabled" port, the VST3 wrapper's
+// bypass) is not one of them.
+std::vector<juce::AudioProcessorParameter*> ownParameters (Format format, juce::AudioPluginInstance& instance)
+{
+    std::vector<juce::AudioProcessorParameter*> own;
+    for (const auto& expected : kExpectedParameters)
+    {
+        own.push_back (nullptr);
+        for (auto* param : instance.getParameters())
+            if (param != instance.getBypassParameter() && standsFor (format, hostParameterId (*param), expected.id))
+                own.back() = param;
+    }
+    return own;
+}
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// One block carries queued parameter changes to the plug-in, and the plug-in's
+// own changes (after a restored state) back to the host.
+void processSilence (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (silence, midi);
+    runMessageLoop (10);
+}
+
+// Sets every parameter through the host (normalised values) and lets one block carry them in.
+void setThroughHost (Format format, juce::AudioPluginInstance& instance, const Values& values)
+{
+    const auto params = ownParameters (format, instance);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto& expected = kExpectedParameters[i];
+        params[(size_t) i]->setValueNotifyingHost (expected.normalise (values.at (expected.id)));
+    }
+
+    processSilence (instance);
+}
+
+//==============================================================================
+// Checks. Each returns what failed, or nothing.
+
+juce::String checkParameterList (const PluginUnderTest& plugin, juce::AudioPluginInstance& instance)
+{
+    for (auto* param : instance.getParameters())
+        note (describe (plugin) + " #" + juce::String (param->getParameterIndex()) + " id " + hostParameterId (*param)
+              + " \"" + param->getName (64) + "\" default " + param->getText (param->getDefaultValue(), 32) + ", range "
+              + param->getText (0.0f, 32) + " .. " + param->getText (1.0f, 32)
+              + (param == instance.getBypassParameter() ? "  (the format's own bypass, added by the wrapper)" : ""));
+
+    const auto params = ownParameters (plugin.format, instance);
+    int previousIndex = -1;
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        auto* param = params[(size_t) i];
+        const auto& expected = kExpectedParameters[i];
+        if (param == nullptr)
+            return describe (plugin) + " shows no parameter \"" + expected.id + "\"";
+        if (param->getName (64) != expected.name)
+            return describe (plugin) + " names \"" + expected.id + "\" \"" + param->getName (64) + "\", not \"" + expected.name + "\"";
+        if (std::abs (param->getDefaultValue() - expected.normalise (expected.defaultValue)) > 1.0e-4f)
+            return describe (plugin) + " parameter \"" + expected.name + "\" defaults to " + juce::String (param->getDefaultValue())
+                 + " (normalised), not " + juce::String (expected.normalise (expected.defaultValue));
+
+        // An LV2 plug-in's parameters are RDF subjects with no order: JUCE's LV2 host lists them by URI.
+        if (plugin.format == Format::vst3 && param->getParameterIndex() <= previousIndex)
+            return describe (plugin) + " lists \"" + expected.name + "\" out of order (at " + juce::String (param->getParameterIndex()) + ")";
+        previousIndex = param->getParameterIndex();
+    }
+    note (describe (plugin) + ": the seven parameters with their names and defaults"
+          + (plugin.format == Format::vst3 ? juce::String (", in order") : juce::String (" (LV2 gives parameters no order)")));
+    return {};
+}
+
+// Every parameter at the host's 0 and 1 must land on its range's ends in the plug-in's state.
+juce::String checkParameterRanges (const PluginUnderTest& plugin, juce::AudioPluginInstance& instance)
+{
+    for (const auto end : { 0.0f, 1.0f })
+    {
+        Values ends;
+        for (const auto& expected : kExpectedParameters)
+            ends[expected.id] = end == 0.0f ? expected.minimum : expected.maximum;
+        setThroughHost (plugin.format, instance, ends);
+
+        const auto blob = exportBlob (plugin.format, instance);
+        const auto values = blob ? blobValues (*blob) : std::nullopt;
+        if (! values)
+            return describe (plugin) + " gave no readable state";
+        if (*values != ends)
+            return describe (plugin) + " with every parameter at " + juce::String (end) + " holds " + showValues (*values)
+                 + ", expected " + showValues (ends);
+    }
+    note (describe (plugin) + ": host values 0 and 1 reach each range's ends");
+    return {};
+}
+
+juce::String checkParameters (Context& context)
+{
+    for (const auto& plugin : context.plugins)
+    {
+        juce::String error;
+        auto instance = load (context, plugin, 48000.0, 512, error);
+        if (instance == nullptr)
+            return error;
+        instance->prepareToPlay (48000.0, 512);
+
+        for (auto check : { checkParameterList, checkParameterRanges })
+            if (const auto failure = check (plugin, *instance); failure.isNotEmpty())
+                return failure;
+    }
+    return {};
+}
+
+juce::String blockPatternName (const std::vector<int>& pattern)
+{
+    if (pattern.size() > 1)
+        return "changing";
+    return juce::String (pattern.front());
+}
+
+juce::String describeRun (const PluginUnderTest& plugin, double rate, const std::vector<int>& pattern)
+{
+    return describe (plugin) + " at " + juce::String (rate) + " Hz, blocks " + blockPatternName (pattern);
+}
+
+// Every rate and block pattern, against the processor linked directly.
+juce::String checkProcessing (Context& context)
+{
+    const auto blob = stateBlob ({ { "mix", 0.7f }, { "clock", 0.8f }, { "speed", -5.0f }, { "volume", 0.8f }, { "repeats", 4.0f } });
+
+    for (const auto rate : kSampleRates)
+    {
+        const auto input = makeNoise (rate, kProcessingSeconds, 5);
+
+        for (const auto& plugin : context.plugins)
+        {
+            juce::AudioBuffer<float> reference;
+            if (const auto error = runReference (context, input, blob, stateArrival (plugin.format), reference); error.isNotEmpty())
+                return error;
+
+            // The comparison only means something if the wet path is heard.
+            const auto wetEffect = largestDifference (input.samples, reference);
+            if (wetEffect < 0.05)
+                return "at " + juce::String (rate) + " Hz the reference output is the input (largest change " + juce::String (wetEffect) + ")";
+
+            juce::StringArray blocksDone;
+            for (const auto& pattern : kBlockPatterns)
+            {
+                juce::AudioBuffer<float> output;
+                if (const auto error = runHosted (context, plugin, input, blob, pattern, output); error.isNotEmpty())
+                    return error;
+
+                double peak = 0.0;
+                if (const auto error = checkBounded (output, kOutputBound, peak); error.isNotEmpty())
+                    return describeRun (plugin, rate, pattern) + ": " + error;
+
+                const auto comparison = compare (reference, output);
+                if (comparison.differing > 0)
+                    return describeRun (plugin, rate, pattern) + " differs from the processor linked directly: " + comparison.describe();
+                blocksDone.add (blockPatternName (pattern));
+            }
+            note (juce::String (rate) + " Hz " + describe (plugin) + ": equal sample for sample to the processor with blocks "
+                  + blocksDone.joinIntoString (", ") + " (the wet path changes the input by up to " + juce::String (wetEffect, 3) + ")");
+        }
+    }
+    return {};
+}
+
+// The formats against each other, with the session's CLOCK and MIX at the values
+// the processor starts from, so it does not matter when the state arrives.
+juce::String checkAcrossFormats (Context& context)
+{
+    const auto blob = stateBlob ({ { "speed", 7.0f }, { "volume", 0.9f }, { "repeats", 3.0f } });
+
+    for (const auto rate : kSampleRates)
+    {
+        const auto input = makeNoise (rate, kProcessingSeconds, 11);
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (const auto& plugin : context.plugins)
+        {
+            outputs.emplace_back();
+            if (const auto error = runHosted (context, plugin, input, blob, { 1, 300, 7, 4096, 64 }, outputs.back()); error.isNotEmpty())
+                return error;
+        }
+
+        const auto comparison = compare (outputs[0], outputs[1]);
+        if (comparison.differing > 0)
+            return "at " + juce::String (rate) + " Hz VST3 differs from LV2: " + comparison.describe();
+        note (juce::String (rate) + " Hz: LV2 and VST3 equal sample for sample with changing blocks");
+    }
+    return {};
+}
+
+juce::String checkAutomation (Context& context)
+{
+    constexpr double rate = 48000.0;
+    const auto input = makeNoise (rate, 2.0, 9);
+    std::vector<int> blockSizes;
+    juce::Random sizes (17);
+    for (int i = 0; i < 64; ++i)
+        blockSizes.push_back (1 + sizes.nextInt (700));
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto& plugin : context.plugins)
+    {
+        juce::Random random (23);
+        juce::AudioBuffer<float> output;
+        const auto error = runHosted (context, plugin, input, stateBlob ({}), blockSizes, output,
+                                      [&random, &plugin] (juce::AudioPluginInstance& instance, int)
+                                      {
+                                          for (auto* param : ownParameters (plugin.format, instance))
+                                              param->setValueNotifyingHost (random.nextFloat());
+                                      });
+        if (error.isNotEmpty())
+            return error;
+
+        double peak = 0.0;
+        if (const auto failure = checkBounded (output, kOutputBound, peak); failure.isNotEmpty())
+            return describe (plugin) + " under random automation: " + failure;
+        note (describe (plugin) + ": every parameter moved on every block for 2 s, output finite, peak " + juce::String (peak, 3)
+              + " (bound " + juce::String (kOutputBound, 1) + ")");
+        outputs.push_back (output);
+    }
+    // Both wrappers apply a block's parameter changes at its start, so the formats agree here too.
+    const auto comparison = compare (outputs[0], outputs[1]);
+    if (comparison.differing > 0)
+        return "under the same automation VST3 differs from LV2: " + comparison.describe();
+    note ("LV2 and VST3 equal sample for sample under the same automation");
+    return {};
+}
+
+juce::String checkBypass (Context& context)
+{
+    const auto input = makeNoise (48000.0, 0.5, 31);
+    const auto blob = stateBlob ({ { "bypass", 1.0f }, { "mix", 1.0f }, { "repeats", 6.0f }, { "volume", 0.3f } });
+
+    for (const auto& plugin : context.plugins)
+    {
+        juce::AudioBuffer<float> output;
+        if (const auto error = runHosted (context, plugin, input, blob, { 64, 7, 1000 }, output); error.isNotEmpty())
+            return error;
+        const auto comparison = compare (input.samples, output);
+        if (comparison.differing > 0)
+            return describe (plugin) + " with BYPASS on changes the input: " + comparison.describe();
+        note (describe (plugin) + ": BYPASS on passes the input unchanged, with MIX 1 and VOLUME 0.3 set");
+    }
+    return {};
+}
+
+juce::String checkTail (Context& context)
+{
+    struct Case { float repeats; float sync; double seconds; };
+    const Case cases[] { { 1, 0, 7.2 }, { 10, 1, 48.0 }, { 1, 1, 12.0 }, { 5, 0, 16.8 } };
+    constexpr double rate = 48000.0;
+
+    for (const auto& plugin : context.plugins)
+    {
+        if (plugin.format == Format::lv2)
+        {
+            note ("LV2: the format has no tail length for a host to read; not checked");
+            continue;
+        }
+
+        for (const auto& c : cases)
+        {
+            juce::String error;
+            auto instance = load (context, plugin, rate, 512, error);
+            if (instance == nullptr)
+                return error;
+            importBlob (plugin.format, *instance, stateBlob ({ { "repeats", c.repeats }, { "sync", c.sync } }));
+            instance->prepareToPlay (rate, 512);
+            const auto tail = instance->getTailLengthSeconds();
+            if (std::abs (tail - c.seconds) > 1.0 / rate)
+                return describe (plugin) + " reports a tail of " + juce::String (tail) + " s with REPEATS " + juce::String (c.repeats)
+                     + " and SYNC " + juce::String (c.sync) + ", expected " + juce::String (c.seconds) + " s";
+            note (describe (plugin) + ": REPEATS " + juce::String ((int) c.repeats) + (c.sync > 0.5f ? ", SYNC on" : ", SYNC off")
+                  + " -> tail " + juce::String (tail) + " s");
+        }
+    }
+    return {};
+}
+
+// A blob the processor wrote must come back byte for byte wherever it is
+// restored; one written by hand comes back with its values snapped to the
+// parameters' steps.
+enum class Expect { sameBytes, sameValues };
+
+bool valuesClose (const Values& a, const Values& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [id, value] : a)
+        if (b.count (id) == 0 || std::abs (b.at (id) - value) > 1.0e-5f)
+            return false;
+    return true;
+}
+
+juce::String expectBlobRoundTrip (Context& context, const PluginUnderTest& plugin, const juce::MemoryBlock& blob,
+                                  const juce::String& origin, Expect expect = Expect::sameBytes)
+{
+    juce::String error;
+    auto instance = load (context, plugin, 48000.0, 512, error);
+    if (instance == nullptr)
+        return error;
+    importBlob (plugin.format, *instance, blob);
+    instance->prepareToPlay (48000.0, 512);
+    processSilence (*instance);
+
+    const auto values = *blobValues (blob);
+    const auto restored = exportBlob (plugin.format, *instance);
+    const bool same = restored && (expect == Expect::sameBytes ? sameBytes (*restored, blob)
+                                                               : valuesClose (blobValues (*restored).value_or (Values {}), values));
+    if (! same)
+        return describe (plugin) + " restored the state from " + origin + " as " + (restored ? blobText (*restored) : juce::String ("nothing"))
+             + ", expected " + blobText (blob);
+
+    const auto params = ownParameters (plugin.format, *instance);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto& expected = kExpectedParameters[i];
+        const auto hostValue = params[(size_t) i]->getValue();
+        if (std::abs (hostValue - expected.normalise (values.at (expected.id))) > 1.0e-4f)
+            return describe (plugin) + " shows \"" + expected.name + "\" at " + juce::String (hostValue) + " after restoring the state from "
+                 + origin + ", expected " + juce::String (expected.normalise (values.at (expected.id)));
+    }
+    note (describe (plugin) + " restores the state from " + origin + (expect == Expect::sameBytes ? " byte for byte: " : ": ")
+          + showValues (values));
+    return {};
+}
+
+// A state made through the host's parameters, as a user's session would hold it.
+std::optional<juce::MemoryBlock> sessionBlob (Context& context, const PluginUnderTest& plugin, juce::int64 seed,
+                                              juce::MemoryBlock* hostState, juce::String& error)
+{
+    auto instance = load (context, plugin, 48000.0, 512, error);
+    if (instance == nullptr)
+        return std::nullopt;
+    instance->prepareToPlay (48000.0, 512);
+    juce::Random random (seed);
+    setThroughHost (plugin.format, *instance, randomValues (random));
+    if (hostState != nullptr)
+        instance->getStateInformation (*hostState);
+    auto blob = exportBlob (plugin.format, *instance);
+    if (! blob)
+        error = describe (plugin) + " gave no plug-in state";
+    return blob;
+}
+
+juce::String checkState (Context& context)
+{
+    juce::String error;
+    std::vector<juce::MemoryBlock> sessions;
+
+    // Within a format: the host's whole state, restored into a new instance.
+    for (const auto& plugin : context.plugins)
+    {
+        juce::MemoryBlock hostState;
+        const auto blob = sessionBlob (context, plugin, 100 + (int) sessions.size(), &hostState, error);
+        if (! blob)
+            return error;
+
+        auto restored = load (context, plugin, 48000.0, 512, error);
+        if (restored == nullptr)
+            return error;
+        restored->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        const auto again = exportBlob (plugin.format, *restored);
+        if (! again || ! sameBytes (*again, *blob))
+            return describe (plugin) + " session state did not survive a round trip: " + blobText (*blob) + " came back as "
+                 + (again ? blobText (*again) : juce::String ("nothing"));
+        note (describe (plugin) + " session round trip: " + blobText (*blob));
+        sessions.push_back (*blob);
+    }
+
+    // Between formats, and from a state file written by hand in the processor's blob format.
+    for (size_t from = 0; from < context.plugins.size(); ++from)
+        for (const auto& to : context.plugins)
+            if (to.format != context.plugins[from].format)
+                if (const auto failure = expectBlobRoundTrip (context, to, sessions[from], describe (context.plugins[from]) + "'s session");
+                    failure.isNotEmpty())
+                    return failure;
+
+    const auto handWritten = stateBlob ({ { "mix", 0.25f }, { "clock", 0.75f }, { "speed", -5.0f }, { "volume", 0.5f },
+                                          { "repeats", 7.0f }, { "sync", 1.0f }, { "bypass", 0.0f } }, 2);
+    for (const auto& plugin : context.plugins)
+        if (const auto failure = expectBlobRoundTrip (context, plugin, handWritten, "a state file written by hand", Expect::sameValues); failure.isNotEmpty())
+            return failure;
+    return {};
+}
+
+juce::PropertiesFile openSettings (const juce::File& file)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    return juce::PropertiesFile (file, options);
+}
+
+// The app's own settings file: its saved state must load in both formats byte for
+// byte, and a state from a plug-in goes back into a settings file for the app to load.
+juce::String checkStandalone (Context& context)
+{
+    const auto& settingsFile = context.options.standaloneSettings;
+    if (! settingsFile.existsAsFile())
+        return "the standalone check needs --standalone-settings with the app's settings file";
+
+    juce::MemoryBlock appBlob;
+    if (! appBlob.fromBase64Encoding (openSettings (settingsFile).getValue ("filterState")) || appBlob.isEmpty())
+        return "no filterState in " + settingsFile.getFullPathName();
+
+    for (const auto& plugin : context.plugins)
+        if (const auto failure = expectBlobRoundTrip (context, plugin, appBlob, "the app's settings"); failure.isNotEmpty())
+            return failure;
+
+    if (context.options.settingsOut == juce::File())
+        return {};
+
+    juce::String error;
+    const auto blob = sessionBlob (context, context.plugins.back(), 300, nullptr, error);
+    if (! blob)
+        return error;
+    auto out = openSettings (context.options.settingsOut);
+    out.setValue ("filterState", blob->toBase64Encoding());
+    if (! out.save() || ! context.options.expectOut.replaceWithText (blobXml (*blob)->toString()))
+        return "cannot write " + context.options.settingsOut.getFullPathName() + " or " + context.options.expectOut.getFullPathName();
+    note (describe (context.plugins.back()) + "'s state written for the app: " + blobText (*blob));
+    return {};
+}
+
+double residentMegabytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return (double) resident * (double) ::sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+struct EditorWindow : juce::DocumentWindow
+{
+    explicit EditorWindow (juce::AudioProcessorEditor* editor)
+        : DocumentWindow ("QUORIN host check", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (false);
+        setContentOwned (editor, true);
+        setVisible (true);
+    }
+};
+
+bool waitForEditorSize (const juce::Component& editor)
+{
+    for (int waited = 0; waited < 2000; waited += 20)
+    {
+        if (editor.getWidth() == kEditorWidth && editor.getHeight() == kEditorHeight)
+            return true;
+        runMessageLoop (20);
+    }
+    return false;
+}
+
+juce::String checkEditor (Context& context)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return "the editor check needs an X display (run it under Xvfb)";
+
+    for (const auto& plugin : context.plugins)
+    {
+        juce::String error;
+        auto instance = load (context, plugin, 48000.0, 512, error);
+        if (instance == nullptr)
+            return error;
+        instance->prepareToPlay (48000.0, 512);
+
+        double settledMb = 0.0;
+        for (int cycle = 1; cycle <= kEditorCycles; ++cycle)
+        {
+            auto* editor = instance->createEditorIfNeeded();
+            if (editor == nullptr)
+                return describe (plugin) + " made no editor (cycle " + juce::String (cycle) + ")";
+
+            auto window = std::make_unique<EditorWindow> (editor);
+            if (! waitForEditorSize (*editor))
+                return describe (plugin) + " editor is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight())
+                     + ", not " + juce::String (kEditorWidth) + " x " + juce::String (kEditorHeight) + " (cycle " + juce::String (cycle) + ")";
+            runMessageLoop (50);
+            window = nullptr;
+            runMessageLoop (30);
+
+            if (instance->getActiveEditor() != nullptr)
+                return describe (plugin) + " still has an editor after it was closed";
+            if (cycle == 3)
+                settledMb = residentMegabytes();
+        }
+
+        const auto growth = residentMegabytes() - settledMb;
+        if (growth > kEditorGrowthLimitMb)
+            return describe (plugin) + " grew by " + juce::String (growth, 1) + " MB over " + juce::String (kEditorCycles - 3)
+                 + " editor openings (limit " + juce::String (kEditorGrowthLimitMb) + " MB)";
+        note (describe (plugin) + ": editor opened " + juce::String (kEditorCycles) + " times at 528 x 288 and closed; memory grew "
+              + juce::String (growth, 2) + " MB after the third");
+    }
+    return {};
+}
+
+const std::map<juce::String, std::function<juce::String (Context&)>> kChecks {
+    { "parameters", checkParameters }, { "processing", checkProcessing }, { "formats", checkAcrossFormats },
+    { "automation", checkAutomation },
+    { "bypass", checkBypass },         { "state", checkState },           { "tail", checkTail },
+    { "editor", checkEditor },         { "standalone", checkStandalone },
+};
+
+//==============================================================================
+int usage (const juce::String& problem)
+{
+    std::cerr << "quorin_validator: " << problem << "\n"
+              << "usage: quorin_validator --lv2 BUNDLE --vst3 BUNDLE --render quorin_render [--checks a,b,...]\n"
+              << "       [--standalone-settings FILE] [--settings-out FILE --expect-out FILE]\n";
+    return 2;
+}
+
+std::optional<Options> parse (const juce::StringArray& args, juce::String& problem)
+{
+    Options options;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const std::map<juce::String, juce::File Options::*> files {
+        { "--lv2", &Options::lv2 }, { "--vst3", &Options::vst3 }, { "--render", &Options::render },
+        { "--standalone-settings", &Options::standaloneSettings }, { "--settings-out", &Options::settingsOut },
+        { "--expect-out", &Options::expectOut },
+    };
+
+    for (int i = 0; i < args.size(); i += 2)
+    {
+        if (i + 1 >= args.size())
+        {
+            problem = args[i] + " needs a value";
+            return std::nullopt;
+        }
+        if (const auto file = files.find (args[i]); file != files.end())
+            options.*(file->second) = cwd.getChildFile (args[i + 1]);
+        else if (args[i] == "--checks")
+            options.checks = juce::StringArray::fromTokens (args[i + 1], ",", {});
+        else
+        {
+            problem = "unknown option " + args[i];
+            return std::nullopt;
+        }
+    }
+
+    for (const auto& name : options.checks)
+        if (kChecks.count (name) == 0)
+        {
+            problem = "no check named " + name;
+            return std::nullopt;
+        }
+    if (options.lv2 == juce::File() || options.vst3 == juce::File() || options.render == juce::File())
+    {
+        problem = "--lv2, --vst3 and --render are needed";
+        return std::nullopt;
+    }
+    return options;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::String problem;
+    auto options = parse (juce::StringArray (argv + 1, argc - 1), problem);
+    if (! options)
+        return usage (problem);
+
+    Context context;
+    context.options = *options;
+
+    for (const auto& [format, bundle] : { std::pair { Format::lv2, options->lv2 }, std::pair { Format::vst3, options->vst3 } })
+    {
+        PluginUnderTest plugin;
+        if (const auto error = context.host.find (format, bundle, plugin); error.isNotEmpty())
+        {
+            std::cout << "FAIL load: " << error << std::endl;
+            return 1;
+        }
+        std::cout << "found " << formatName (format) << ": " << plugin.description.name << " " << plugin.description.version
+                  << " (" << plugin.description.fileOrIdentifier << ")" << std::endl;
+        context.plugins.push_back (plugin);
+    }
+
+    for (const auto& name : options->checks)
+    {
+        std::cout << "check " << name << std::endl;
+        if (const auto failure = kChecks.at (name) (context); failure.isNotEmpty())
+        {
+            std::cout << "FAIL " << name << ": " << failure << std::endl;
+            return 1;
+        }
+        std::cout << "PASS " << name << std::endl;
+    }
+    return 0;
+}
