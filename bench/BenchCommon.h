@@ -81,6 +81,7 @@ struct Comparison
     std::string reference;
     double maxTimesFloor = 0.0;
     double minTimesFasterThanReference = 0.0;
+    std::string otherFloor;   // a second floor, shown for context, without a target
 };
 
 inline std::vector<Comparison>& comparisons()
@@ -111,7 +112,7 @@ public:
     void Finalize() override
     {
         benchmark::ConsoleReporter::Finalize();
-        std::printf ("\nRatios (time per item; floor = unavoidable math calls, reference = literal transcription)\n");
+        std::printf ("\nRatios (time per item; Floor/* = the math calls that cannot be avoided, Oracle/* = the literal transcription)\n");
         for (const auto& c : comparisons())
             printComparison (c);
         std::printf ("%s\n", allMet ? "All targets met." : "SOME TARGETS MISSED.");
@@ -134,25 +135,28 @@ private:
         const double* ns = find (c.benchmark);
         if (ns == nullptr)
         {
-            std::printf ("  %-44s not run\n", c.label.c_str());
+            std::printf ("  %s: not run\n", c.label.c_str());
             return;
         }
-        std::printf ("  %-44s %8.1f ns", c.label.c_str(), *ns);
+        std::printf ("  %s: %.1f ns\n", c.label.c_str(), *ns);
         if (const double* floor = find (c.floor))
-            printRatio ("x floor", *ns / *floor, c.maxTimesFloor, false);
+            printRatio (("x " + c.floor).c_str(), *ns / *floor, c.maxTimesFloor, false);
+        if (const double* floor = find (c.otherFloor))
+            printRatio (("x " + c.otherFloor).c_str(), *ns / *floor, 0.0, false);
         if (const double* reference = find (c.reference))
-            printRatio ("x faster than reference", *reference / *ns, c.minTimesFasterThanReference, true);
-        std::printf ("\n");
+            printRatio (("x faster than " + c.reference).c_str(), *reference / *ns, c.minTimesFasterThanReference, true);
     }
 
     void printRatio (const char* what, double ratio, double target, bool atLeast)
     {
-        std::printf ("  %7.2f %s", ratio, what);
-        if (target <= 0.0)
-            return;
-        const bool met = atLeast ? ratio >= target : ratio <= target;
-        allMet = allMet && met;
-        std::printf (" (target %s %.0f: %s)", atLeast ? ">=" : "<=", target, met ? "met" : "MISSED");
+        std::printf ("    %7.2f %s", ratio, what);
+        if (target > 0.0)
+        {
+            const bool met = atLeast ? ratio >= target : ratio <= target;
+            allMet = allMet && met;
+            std::printf ("  (target %s %.0f: %s)", atLeast ? ">=" : "<=", target, met ? "met" : "MISSED");
+        }
+        std::printf ("\n");
     }
 };
 

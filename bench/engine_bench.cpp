@@ -121,8 +121,8 @@ const bool registered = []
         const std::string oracle = std::string ("Oracle/") + s.name;
         benchmark::RegisterBenchmark (engine.c_str(), engineCalls<quorin::ReverseEngine>, s.seconds, s.repeats);
         benchmark::RegisterBenchmark (oracle.c_str(), engineCalls<quorintest::ReverseEngineOracle>, s.seconds, s.repeats);
-        quorinbench::comparisons().push_back ({ engine + " (per call)", engine, "Floor/EngineCall", oracle,
-                                                4.0, s.minTimesFasterThanOracle });
+        quorinbench::comparisons().push_back ({ engine + ", per call (channel-sample)", engine, "Floor/EngineCall", oracle,
+                                                4.0, s.minTimesFasterThanOracle, "Floor/StereoChannelSample" });
     }
     return true;
 }();
