@@ -154,12 +154,13 @@ struct ReverseEngine
         return nonNegativeLag ((phase - 1.0) * (1.0 + speed) * kWindowSlots);
     }
 
-    // Exactly std::fmod (x, kWindowSlots), without the library's long division.
-    // For |x| < 2^52 both x and any whole multiple of the window up to x are
+    // std::fmod (x, kWindowSlots) to the last bit (a zero may come out as +0
+    // where fmod gives -0), without the library's long division. For
+    // |x| < 2^52 both x and any whole multiple of the window up to x are
     // multiples of x's last bit, so x - m * kWindowSlots is exact once m is right.
     static double windowRemainder (double x) noexcept
     {
-        // Lags lie within a few windows: subtracting whole windows is exact there.
+        // Lags lie within a few windows: subtracting whole windows one at a time is cheapest there.
         if (x >= 0.0 && x < kFewWindows)
         {
             double r = x;
