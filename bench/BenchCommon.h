@@ -100,12 +100,19 @@ public:
         for (const auto& run : runs)
         {
             const auto counter = run.counters.find ("per_item");
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || counter == run.counters.end())
+            if (run.error_occurred || counter == run.counters.end())
                 continue;
             const double ns = counter->second.value * 1e9;
-            const auto [it, isNew] = nanoseconds.emplace (run.benchmark_name(), ns);
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")   // with repetitions: the median, robust on a busy machine
+                    medianNanoseconds[name] = ns;
+                continue;
+            }
+            const auto [it, isNew] = nanoseconds.emplace (name, ns);
             if (! isNew)
-                it->second = std::min (it->second, ns);   // best of the repetitions
+                it->second = std::min (it->second, ns);
         }
     }
 
@@ -115,17 +122,23 @@ public:
         std::printf ("\nRatios (time per item; Floor/* = the math calls that cannot be avoided, Oracle/* = the literal transcription)\n");
         for (const auto& c : comparisons())
             printComparison (c);
-        std::printf ("%s\n", allMet ? "All targets met." : "SOME TARGETS MISSED.");
+        if (targetsChecked == 0)
+            std::printf ("No target was checked: run the floor, engine and oracle benchmarks together.\n");
+        else
+            std::printf ("%s\n", allMet ? "All targets met." : "SOME TARGETS MISSED.");
     }
 
-    bool allTargetsMet() const { return allMet; }
-
 private:
-    std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> nanoseconds;         // per benchmark: the best single run
+    std::map<std::string, double> medianNanoseconds;   // per benchmark: the median of the repetitions
     bool allMet = true;
+    int targetsChecked = 0;
 
     const double* find (const std::string& name) const
     {
+        const auto median = medianNanoseconds.find (name);
+        if (median != medianNanoseconds.end())
+            return &median->second;
         const auto it = nanoseconds.find (name);
         return it == nanoseconds.end() ? nullptr : &it->second;
     }
@@ -154,6 +167,7 @@ private:
         {
             const bool met = atLeast ? ratio >= target : ratio <= target;
             allMet = allMet && met;
+            ++targetsChecked;
             std::printf ("  (target %s %.0f: %s)", atLeast ? ">=" : "<=", target, met ? "met" : "MISSED");
         }
         std::printf ("\n");
