@@ -117,10 +117,10 @@ TEST_P (EngineMatchesOracle, SameOutputToWithinOneMillionth)
 INSTANTIATE_TEST_SUITE_P (RatesAndControlPaths, EngineMatchesOracle,
                           ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0),
                                               ::testing::ValuesIn (kPaths)),
-                          [] (const auto& info)
+                          [] (const auto& test)
                           {
-                              return std::string (std::get<1> (info.param).name) + "_"
-                                     + std::to_string (static_cast<int> (std::get<0> (info.param)));
+                              return std::string (std::get<1> (test.param).name) + "_"
+                                     + std::to_string (static_cast<int> (std::get<0> (test.param)));
                           });
 
 } // namespace

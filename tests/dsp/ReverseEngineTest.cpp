@@ -159,7 +159,9 @@ TEST (ReverseEngineOutput, ConstantInputSettlesAtTheQuantisedLevelAndSwellsInThe
         const double out = engine->process (1.0f, 0.1, 1.0, 1);
         const double phase = phaseOf (*engine);
         if (phase > 0.05 && phase < 0.87)
+        {
             ASSERT_NEAR (out, kSettled, kNoise + 1e-4) << "phase " << phase;
+        }
         if (phase > 0.87)
             crossfadePeak = std::max (crossfadePeak, out);
     }
@@ -353,7 +355,9 @@ TEST (ReverseEngineTaps, AFadedOutTapIsSkippedAndItsLowPassHeldUntilItReturns)
         step (1);
         ++calls;
         if (engine->repeatGain[1] >= 0.0001)
+        {
             ASSERT_NE (engine->repeatLp[1], before) << "tap 1 stopped filtering too early, call " << calls;
+        }
     }
     // ln(0.0001) / ln(1 - gainCoeff): about 9.2 time constants of 720 calls.
     EXPECT_NEAR (calls, 6632, 2);
