@@ -68,6 +68,7 @@ struct ReverseEngine
         outLpCoeff = 1.0 - std::exp (-kOutputLowPassOmega / sampleRate);
         gainCoeff = 1.0 - std::exp (-1.0 / (sampleRate * kGainSmoothingSeconds));
         writePos = 0.0;
+        recordedPos = -1.0;
         windowStart = 0.0;
         windowStartIndex = 0;
         outLpState = 0.0;
@@ -220,6 +221,9 @@ private:
     double cachedCutoff = 0.0;                // 0: nothing cached (the cut-off is always positive)
     double sectionG = 0.0;
     double sectionDenominator[4] = {};
+    double recordedPos = -1.0;                // where the last call left the recorder (-1: nowhere)
+    std::int64_t recordedSlot = 0;            // the slot under it
+    int recordedIndex = 0;                    // that slot's ring index
     double windowStart = 0.0;                 // a whole multiple of the window, at most writePos
     int windowStartIndex = 0;                 // its slot in the ring
     int settledActiveTaps = -1;               // -1: the gains are still moving
@@ -261,7 +265,9 @@ private:
         if (! std::isfinite (input))
             input = 0.0f;
         const auto s = static_cast<float> (std::tanh (1.3 * input) / 1.3);
-        return static_cast<float> (floorToInteger (512.0f * s + 0.5f)) * 0.001953125f;
+        const float steps = 512.0f * s + 0.5f;   // within +-395: an int holds its floor
+        const auto whole = static_cast<int> (steps);
+        return static_cast<float> (whole - (steps < static_cast<float> (whole) ? 1 : 0)) * 0.001953125f;
     }
 
     // Exact floor for values well inside the 64-bit range, without a library call.
@@ -299,20 +305,30 @@ private:
 
     // Stores the quantised input into every slot the position passed. Past a
     // whole ring's worth only the last kBufferSlots slots survive, so only
-    // those are written.
+    // those are written. The slot under the old position is usually the one
+    // the previous call ended on, so its floor and ring index are reused.
     void record (float input, double oldPos, double newPos) noexcept
     {
+        const bool continuing = oldPos == recordedPos;
+        const std::int64_t previous = continuing ? recordedSlot : floorToInteger (oldPos);
         const std::int64_t last = floorToInteger (newPos);
-        const std::int64_t first = std::max (floorToInteger (oldPos) + 1, last - kBufferSlots + 1);
-        if (first > last)
-            return;   // still inside one slot: nothing is stored, so the quantiser need not run
-
-        const float q = quantise (input);
-        const int count = static_cast<int> (last - first + 1);
-        const int start = ringIndex (first);
-        const int beforeWrap = std::min (count, kBufferSlots - start);
-        std::fill_n (buffer + start, beforeWrap, q);
-        std::fill_n (buffer, count - beforeWrap, q);
+        const std::int64_t passed = last - previous;
+        int index = continuing ? recordedIndex : ringIndex (previous);   // of the slot under oldPos
+        if (passed > 0)
+        {
+            const float q = quantise (input);
+            const int count = passed < kBufferSlots ? static_cast<int> (passed) : kBufferSlots;
+            if (passed >= kBufferSlots)
+                index = ringIndex (last - kBufferSlots);
+            for (int i = 0; i < count; ++i)
+            {
+                index = index + 1 < kBufferSlots ? index + 1 : 0;
+                buffer[index] = q;
+            }
+        }
+        recordedPos = newPos;
+        recordedSlot = last;
+        recordedIndex = index;
     }
 
     double sumTaps (double newPos, double phase, double speed, int activeTaps) noexcept
