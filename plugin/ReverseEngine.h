@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 namespace quorin
@@ -237,15 +238,19 @@ private:
     // a positive one shorter than kMinSeconds is held at kMinSeconds.
     double usableSeconds (double seconds) noexcept
     {
-        if (seconds > 0.0 && std::isfinite (seconds))
-            lastSeconds = std::max (seconds, kMinSeconds);
+        if (seconds >= kMinSeconds && seconds <= std::numeric_limits<double>::max())
+            lastSeconds = seconds;
+        else if (seconds > 0.0 && std::isfinite (seconds))
+            lastSeconds = kMinSeconds;
         return lastSeconds;
     }
 
     // Same treatment for the speed: a non-finite one keeps the last valid speed.
     double usableSpeed (double speed) noexcept
     {
-        if (std::isfinite (speed))
+        if (std::fabs (speed) <= kMaxSpeed)
+            lastSpeed = speed;
+        else if (std::isfinite (speed))
             lastSpeed = std::clamp (speed, -kMaxSpeed, kMaxSpeed);
         return lastSpeed;
     }
@@ -430,7 +435,7 @@ private:
     double mixTaps (double mainPos, double secondPos, double fadeIn, double fadeOut) noexcept
     {
         TapReads mainRead (mainPos, windowStart, windowStartIndex);
-        TapReads secondRead (crossfading ? secondPos : mainPos, windowStart, windowStartIndex);
+        TapReads secondRead = crossfading ? TapReads (secondPos, windowStart, windowStartIndex) : mainRead;
         auto tapValue = [&]
         {
             const double v = double (buffer[mainRead.index]);
