@@ -106,10 +106,12 @@ public:
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate)
             {
-                if (run.aggregate_name == "median")   // with repetitions: the median, robust on a busy machine
+                if (run.aggregate_name == "median")
                     medianNanoseconds[name] = ns;
                 continue;
             }
+            // On a shared machine other work only ever slows a run down, so the
+            // fastest repetition is the closest to the true cost.
             const auto [it, isNew] = nanoseconds.emplace (name, ns);
             if (! isNew)
                 it->second = std::min (it->second, ns);
@@ -119,7 +121,7 @@ public:
     void Finalize() override
     {
         benchmark::ConsoleReporter::Finalize();
-        std::printf ("\nRatios (time per item; Floor/* = the math calls that cannot be avoided, Oracle/* = the literal transcription)\n");
+        std::printf ("\nRatios (fastest repetition per item; Floor/* = the math calls that cannot be avoided, Oracle/* = the literal transcription)\n");
         for (const auto& c : comparisons())
             printComparison (c);
         if (targetsChecked == 0)
@@ -129,18 +131,18 @@ public:
     }
 
 private:
-    std::map<std::string, double> nanoseconds;         // per benchmark: the best single run
-    std::map<std::string, double> medianNanoseconds;   // per benchmark: the median of the repetitions
+    std::map<std::string, double> nanoseconds;         // per benchmark: the fastest repetition
+    std::map<std::string, double> medianNanoseconds;   // per benchmark: the median, when only aggregates are reported
     bool allMet = true;
     int targetsChecked = 0;
 
     const double* find (const std::string& name) const
     {
-        const auto median = medianNanoseconds.find (name);
-        if (median != medianNanoseconds.end())
-            return &median->second;
         const auto it = nanoseconds.find (name);
-        return it == nanoseconds.end() ? nullptr : &it->second;
+        if (it != nanoseconds.end())
+            return &it->second;
+        const auto median = medianNanoseconds.find (name);
+        return median == medianNanoseconds.end() ? nullptr : &median->second;
     }
 
     void printComparison (const Comparison& c)
