@@ -82,6 +82,8 @@ struct Comparison
     double maxTimesFloor = 0.0;
     double minTimesFasterThanReference = 0.0;
     std::string otherFloor;   // a second floor, shown for context, without a target
+    double itemsPerSecondOfAudio = 0.0;   // when set, also shown as a multiple of real time
+    double minTimesRealtime = 0.0;
 };
 
 inline std::vector<Comparison>& comparisons()
@@ -160,6 +162,8 @@ private:
             printRatio (("x " + c.otherFloor).c_str(), *ns / *floor, 0.0, false);
         if (const double* reference = find (c.reference))
             printRatio (("x faster than " + c.reference).c_str(), *reference / *ns, c.minTimesFasterThanReference, true);
+        if (c.itemsPerSecondOfAudio > 0.0)
+            printRatio ("x real time on one core", 1e9 / (*ns * c.itemsPerSecondOfAudio), c.minTimesRealtime, true);
     }
 
     void printRatio (const char* what, double ratio, double target, bool atLeast)

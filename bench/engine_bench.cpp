@@ -121,8 +121,10 @@ const bool registered = []
         const std::string oracle = std::string ("Oracle/") + s.name;
         benchmark::RegisterBenchmark (engine.c_str(), engineCalls<quorin::ReverseEngine>, s.seconds, s.repeats);
         benchmark::RegisterBenchmark (oracle.c_str(), engineCalls<quorintest::ReverseEngineOracle>, s.seconds, s.repeats);
-        quorinbench::comparisons().push_back ({ engine + ", per call (channel-sample)", engine, "Floor/EngineCall", oracle,
-                                                4.0, s.minTimesFasterThanOracle, "Floor/StereoChannelSample" });
+        // The floor per channel-sample: one tanh and one tan per engine call plus
+        // a stereo sample's share of the processor's exp, sin and cos.
+        quorinbench::comparisons().push_back ({ engine + ", per call (channel-sample)", engine, "Floor/StereoChannelSample", oracle,
+                                                4.0, s.minTimesFasterThanOracle, "Floor/EngineCall" });
     }
     return true;
 }();

@@ -1,60 +1,70 @@
 // processBlock cost, stereo at 48 kHz: the defaults and the worst case
 // (10 repeats, SYNC at the shortest division, SPEED +12), at three block sizes.
-// "x_realtime" says how many times faster than real time one core runs it.
+// The summary gives each per channel-sample, against the floor and the
+// literal engine transcription, and as a multiple of real time.
 
-#include <benchmark/benchmark.h>
+#include "BenchCommon.h"
 
 #include "support/ProcessorFixture.h"
+
+#include <string>
 
 namespace
 {
 constexpr double kSampleRate = 48000.0;
+constexpr int kChannels = 2;
 
 void configureWorstCase (QuorinProcessor& p)
 {
     testing_support::setParam (p, "repeats", 10.0f);
     testing_support::setParam (p, "sync", 1.0f);
-    testing_support::setParam (p, "clock", 1.0f);   // 1/32 at 120 BPM: 0.0625 s
+    testing_support::setParam (p, "clock", 1.0f);   // the shortest division: 1/32 at 120 BPM
     testing_support::setParam (p, "speed", 12.0f);
 }
 
-void runProcessBlock (benchmark::State& state, bool worstCase)
+void processBlocks (benchmark::State& state, bool worstCase)
 {
     static juce::ScopedJuceInitialiser_GUI juceRuntime;   // the parameter store needs a message manager
     const int blockSize = (int) state.range (0);
-    auto p = testing_support::makePrepared (kSampleRate, 2, blockSize);
+    auto p = testing_support::makePrepared (kSampleRate, kChannels, blockSize);
     if (worstCase)
         configureWorstCase (*p);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (kChannels, blockSize);
     const auto signal = testing_support::makeSignal (blockSize, kSampleRate);
     juce::MidiBuffer midi;
+    const auto runOneBlock = [&]
+    {
+        for (int ch = 0; ch < kChannels; ++ch)
+            buffer.copyFrom (ch, 0, signal.data(), blockSize);
+        p->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    };
 
     // Let the window glide to its target so the steady state is measured.
     for (int i = 0; i < (int) (3.0 * kSampleRate) / blockSize; ++i)
-    {
-        buffer.copyFrom (0, 0, signal.data(), blockSize);
-        buffer.copyFrom (1, 0, signal.data(), blockSize);
-        p->processBlock (buffer, midi);
-    }
+        runOneBlock();
 
     for (auto _ : state)
-    {
-        buffer.copyFrom (0, 0, signal.data(), blockSize);
-        buffer.copyFrom (1, 0, signal.data(), blockSize);
-        p->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+        runOneBlock();
 
-    const auto samples = (double) state.iterations() * blockSize;
-    state.SetItemsProcessed ((int64_t) samples);
-    state.counters["x_realtime"] = benchmark::Counter (samples / kSampleRate, benchmark::Counter::kIsRate);
-    state.counters["s_per_stereo_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    quorinbench::countItems (state, kChannels * blockSize);
 }
 
-void BM_ProcessBlockDefaults (benchmark::State& state)  { runProcessBlock (state, false); }
-void BM_ProcessBlockWorstCase (benchmark::State& state) { runProcessBlock (state, true); }
+const bool registered = []
+{
+    for (const auto& [name, worstCase] : { std::pair { "ProcessBlock/defaults", false }, std::pair { "ProcessBlock/worst_case", true } })
+    {
+        for (const int blockSize : { 32, 256, 1024 })
+        {
+            const auto benchmarkName = std::string (name) + "/" + std::to_string (blockSize);
+            benchmark::RegisterBenchmark (benchmarkName.c_str(), processBlocks, worstCase)->Arg (blockSize);
+            quorinbench::comparisons().push_back ({ benchmarkName + ", stereo 48 kHz, per channel-sample", benchmarkName + "/" + std::to_string (blockSize),
+                                                    "Floor/StereoChannelSample", "Oracle/repeats10_window0.04s_speed2",
+                                                    worstCase ? 4.0 : 0.0, 0.0, "Floor/EngineCall",
+                                                    kChannels * kSampleRate, worstCase ? 100.0 : 0.0 });
+        }
+    }
+    return true;
+}();
 } // namespace
-
-BENCHMARK (BM_ProcessBlockDefaults)->Arg (32)->Arg (256)->Arg (1024);
-BENCHMARK (BM_ProcessBlockWorstCase)->Arg (32)->Arg (256)->Arg (1024);

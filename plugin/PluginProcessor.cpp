@@ -244,9 +244,22 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         glide (smoothedMix, mixTarget, cFast);
         glide (smoothedGain, gainTarget, cFast);
 
-        const double windowSeconds = std::exp (smoothedLogSeconds);
-        const double wetWeight = std::sin (kHalfPi * smoothedMix);
-        const double dryWeight = std::cos (kHalfPi * smoothedMix);
+        // Once a smoother has settled its value stops changing, and so do the
+        // window and the blend weights: they are recomputed only on a change.
+        if (smoothedLogSeconds != derivedControls.logSeconds)
+        {
+            derivedControls.logSeconds = smoothedLogSeconds;
+            derivedControls.windowSeconds = std::exp (smoothedLogSeconds);
+        }
+        if (smoothedMix != derivedControls.mix)
+        {
+            derivedControls.mix = smoothedMix;
+            derivedControls.wet = std::sin (kHalfPi * smoothedMix);
+            derivedControls.dry = std::cos (kHalfPi * smoothedMix);
+        }
+        const double windowSeconds = derivedControls.windowSeconds;
+        const double wetWeight = derivedControls.wet;
+        const double dryWeight = derivedControls.dry;
 
         for (int ch = 0; ch < engineChannels; ++ch)
         {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "ReverseEngine.h"
 
@@ -75,6 +76,16 @@ private:
     double smoothedMix = 0.5;
     double smoothedGain = 1.0;
     double smoothedSpeedRatio = 1.0;
+
+    // Values derived from the smoothers, kept while the smoothers stand still.
+    struct DerivedControls
+    {
+        double logSeconds = std::numeric_limits<double>::quiet_NaN();   // NaN: nothing cached yet
+        double windowSeconds = 0.0;
+        double mix = std::numeric_limits<double>::quiet_NaN();
+        double wet = 0.0, dry = 0.0;
+    };
+    DerivedControls derivedControls;
 
     // Raw parameter values, looked up by ID once at construction.
     std::atomic<float>* mixValue = nullptr;
