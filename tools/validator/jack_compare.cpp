@@ -2,7 +2,13 @@
 // app or in an LV2 host) up with the processor linked directly, and reports how
 // close they are.
 //
-//   quorin_jack_compare SIGNAL.wav RECORDING.wav STATE-BLOB [--tolerance T]
+//   quorin_jack_compare SIGNAL.wav RECORDING.wav STATE.xml [--tolerance T]
+//   quorin_jack_compare --make-signal SIGNAL.wav RATE SECONDS
+//
+// The signal is stereo noise bursts with gaps, so the reversed repeats are heard
+// on their own between them; its first sample is not zero, which marks its entry.
+// A second of silence follows: jack-play leaves as soon as it has read the whole
+// file, dropping what is still in its ring buffer, so that must be silence.
 //
 // Before the signal arrives the processor's input is silence, so its output is
 // the engine's noise floor, which depends only on how many samples it has run
@@ -12,27 +18,57 @@
 // came in. The offline run then starts with that much silence before the signal
 // and must give the recording from there on.
 //
+// What reached the plug-in is not always the file from its first sample on:
+// jack-play's zero-order hold (jack-play -c 3, the one resampler that leaves
+// samples as they are) repeats the first sample, and jack-play connects its ports
+// one by one only after it has started, so each channel's first periods can go
+// nowhere. Until the first reversed window plays back, a channel's output is its
+// silent output plus the dry input, which tells which signal sample reached it
+// first; the offline run feeds each channel from there (each channel has its
+// own engine).
+//
+// With MIX 0 there is no noise floor to count samples by: the recording must be
+// the input times the gain (to a float rounding), and the difference to the
+// processor is only reported.
+//
+// The state is the processor's state XML (as the app's settings hold it).
 // Prints the alignment and the largest difference; exits 1 when the recording
 // does not line up or differs by more than the tolerance (default 0: exact).
 
 #include "AudioFiles.h"
 #include "PluginProcessor.h"
 
+#include <array>
 #include <iostream>
 
 namespace
 {
 constexpr double kLongestStartSeconds = 30.0;   // app start to recording start, at most
 constexpr int kPrefixToMatch = 64;
+constexpr int kSamplesToIdentify = 32;
+constexpr int kCandidatesAround = 4;
+constexpr int kChannels = 2;
+
+// Where one channel's signal came in.
+struct Entry
+{
+    int recordingIndex = 0;   // first recording sample that differs from the silent output
+    int firstSample = 0;      // signal sample that arrived there (below 0: the first one, held)
+};
 
 struct Alignment
 {
     int recordingStartsAt = 0;   // engine samples before the recording's first sample
-    int signalEntersAt = 0;      // recording index of the signal's first sample
+    std::array<Entry, kChannels> entries;
 };
 
-juce::AudioBuffer<float> runProcessor (const juce::MemoryBlock& state, double sampleRate, int preRoll,
-                                       const juce::AudioBuffer<float>& signal)
+struct Settings
+{
+    float mix = 0.0f;
+    double gain = 0.0, dryGain = 0.0;
+};
+
+juce::AudioBuffer<float> runProcessor (const juce::MemoryBlock& state, double sampleRate, juce::AudioBuffer<float> input)
 {
     QuorinProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
@@ -40,73 +76,193 @@ juce::AudioBuffer<float> runProcessor (const juce::MemoryBlock& state, double sa
     processor.setRateAndBufferSizeDetails (sampleRate, kBlock);
     processor.prepareToPlay (sampleRate, kBlock);
 
-    juce::AudioBuffer<float> output (2, preRoll + signal.getNumSamples());
-    output.clear();
-    for (int ch = 0; ch < 2; ++ch)
-        output.copyFrom (ch, preRoll, signal, juce::jmin (ch, signal.getNumChannels() - 1), 0, signal.getNumSamples());
-
     juce::MidiBuffer midi;
-    quorintools::forEachBlock (output.getNumSamples(), { kBlock }, [&] (int start, int length)
+    quorintools::forEachBlock (input.getNumSamples(), { kBlock }, [&] (int start, int length)
     {
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+        juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), kChannels, start, length);
         processor.processBlock (block, midi);
     });
-    return output;
+    return input;
 }
 
-bool samplesMatch (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
-                   int length, float tolerance)
+Settings readSettings (const juce::MemoryBlock& state)
 {
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-            if (std::abs (a.getSample (ch, aStart + i) - b.getSample (ch, bStart + i)) > tolerance)
-                return false;
+    QuorinProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    Settings settings;
+    settings.mix = processor.parameterState.getRawParameterValue ("mix")->load();
+    settings.gain = QuorinProcessor::volumeToGain (processor.parameterState.getRawParameterValue ("volume")->load());
+    settings.dryGain = std::cos (juce::MathConstants<double>::halfPi * settings.mix) * settings.gain;
+    return settings;
+}
+
+bool channelMatches (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
+                     int ch, int length, float tolerance)
+{
+    for (int i = 0; i < length; ++i)
+        if (std::abs (a.getSample (ch, aStart + i) - b.getSample (ch, bStart + i)) > tolerance)
+            return false;
     return true;
 }
 
-bool isSilent (const juce::AudioBuffer<float>& audio, int length)
+bool isSilent (const juce::AudioBuffer<float>& audio)
 {
-    return audio.getMagnitude (0, juce::jmin (length, audio.getNumSamples())) == 0.0f;
+    return audio.getMagnitude (0, audio.getNumSamples()) == 0.0f;
+}
+
+// The first frame from which every channel sounds: the recorder runs a few
+// cycles before its ports are connected, one by one, and records zeros.
+int firstSoundingFrame (const juce::AudioBuffer<float>& audio)
+{
+    int sounding = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        int i = 0;
+        while (i < audio.getNumSamples() && audio.getSample (ch, i) == 0.0f)
+            ++i;
+        sounding = std::max (sounding, i);
+    }
+    return sounding;
+}
+
+// Which signal sample reached a channel first, from the dry part of the output
+// right after its entry; nothing when the dry part is too quiet to tell.
+std::optional<int> firstDeliveredSample (const juce::AudioBuffer<float>& recording, const juce::AudioBuffer<float>& silentRun,
+                                         int recordingStartsAt, int ch, int entersAt,
+                                         const juce::AudioBuffer<float>& signal, double dryGain)
+{
+    if (dryGain < 0.01 || entersAt + kSamplesToIdentify > recording.getNumSamples())
+        return std::nullopt;
+
+    const int source = juce::jmin (ch, signal.getNumChannels() - 1);
+    std::array<double, kSamplesToIdentify> input {};
+    for (int k = 0; k < kSamplesToIdentify; ++k)
+        input[(size_t) k] = (recording.getSample (ch, entersAt + k) - silentRun.getSample (ch, recordingStartsAt + entersAt + k)) / dryGain;
+
+    constexpr double kClose = 1.0e-4;
+    for (int first = -kSamplesToIdentify; first + kSamplesToIdentify < signal.getNumSamples(); ++first)
+    {
+        int k = 0;
+        while (k < kSamplesToIdentify && std::abs (input[(size_t) k] - signal.getSample (source, juce::jmax (0, first + k))) < kClose)
+            ++k;
+        if (k == kSamplesToIdentify)
+            return first;
+    }
+    return std::nullopt;
 }
 
 std::optional<Alignment> align (const juce::AudioBuffer<float>& recording, const juce::AudioBuffer<float>& silentRun,
-                                float tolerance, juce::String& problem)
+                                const juce::AudioBuffer<float>& signal, const Settings& settings, float tolerance,
+                                juce::String& problem)
 {
     Alignment alignment;
-    const int searchable = silentRun.getNumSamples() - recording.getNumSamples();
+    const int connected = firstSoundingFrame (recording);
+    int from = 0;
 
     // A silent output (MIX 0 has no noise floor) lines up anywhere.
-    if (! isSilent (silentRun, silentRun.getNumSamples()))
+    if (! isSilent (silentRun))
     {
-        int start = 0;
-        while (start < searchable && ! samplesMatch (silentRun, start, recording, 0, kPrefixToMatch, tolerance))
+        const int searchable = silentRun.getNumSamples() - recording.getNumSamples();
+        int start = connected;
+        while (start < searchable && ! (channelMatches (silentRun, start, recording, connected, 0, kPrefixToMatch, tolerance)
+                                        && channelMatches (silentRun, start, recording, connected, 1, kPrefixToMatch, tolerance)))
             ++start;
         if (start >= searchable)
         {
             problem = "the recording's first samples are nowhere in the processor's output for silence";
             return std::nullopt;
         }
-        alignment.recordingStartsAt = start;
+        alignment.recordingStartsAt = start - connected;
+        from = connected;
     }
 
-    int enters = 0;
-    while (enters < recording.getNumSamples()
-           && samplesMatch (silentRun, alignment.recordingStartsAt + enters, recording, enters, 1, tolerance))
-        ++enters;
-    if (enters >= recording.getNumSamples())
+    for (int ch = 0; ch < kChannels; ++ch)
     {
-        problem = "the signal never reached the recording";
-        return std::nullopt;
+        int enters = from;
+        while (enters < recording.getNumSamples()
+               && channelMatches (silentRun, alignment.recordingStartsAt + enters, recording, enters, ch, 1, tolerance))
+            ++enters;
+        if (enters >= recording.getNumSamples())
+        {
+            problem = "the signal never reached channel " + juce::String (ch + 1);
+            return std::nullopt;
+        }
+        const auto first = firstDeliveredSample (recording, silentRun, alignment.recordingStartsAt, ch, enters, signal, settings.dryGain);
+        alignment.entries[(size_t) ch] = { enters, first.value_or (0) };
     }
-    alignment.signalEntersAt = enters;
     return alignment;
+}
+
+// The processor's input over the engine's whole run: silence, then on each
+// channel the signal from the sample that reached it first (shifted by `shift`).
+juce::AudioBuffer<float> engineInput (const juce::AudioBuffer<float>& signal, const Alignment& alignment, int shift, int length)
+{
+    juce::AudioBuffer<float> input (kChannels, length);
+    input.clear();
+    for (int ch = 0; ch < kChannels; ++ch)
+    {
+        const auto& entry = alignment.entries[(size_t) ch];
+        const int source = juce::jmin (ch, signal.getNumChannels() - 1);
+        const int start = alignment.recordingStartsAt + entry.recordingIndex;
+        for (int i = 0; start + i < length && entry.firstSample + shift + i < signal.getNumSamples(); ++i)
+            input.setSample (ch, start + i, signal.getSample (source, juce::jmax (0, entry.firstSample + shift + i)));
+    }
+    return input;
+}
+
+struct ChannelResult
+{
+    int shift = 0;
+    int firstDifference = -1;   // recording sample
+    double largest = 0.0, largestDry = 0.0;
+};
+
+ChannelResult compareChannel (const juce::AudioBuffer<float>& recording, int ch, int from, int recordingStartsAt,
+                              const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& offline, double gain)
+{
+    ChannelResult result;
+    for (int i = from; i < recording.getNumSamples(); ++i)
+    {
+        const float recorded = recording.getSample (ch, i);
+        const double difference = std::abs (recorded - offline.getSample (ch, recordingStartsAt + i));
+        if (difference > 0.0 && result.firstDifference < 0)
+            result.firstDifference = i;
+        result.largest = std::max (result.largest, difference);
+        result.largestDry = std::max (result.largestDry, std::abs ((double) recorded - (double) input.getSample (ch, recordingStartsAt + i) * gain));
+    }
+    return result;
+}
+
+juce::String describeFirst (int first)
+{
+    if (first < 0)
+        return "jack-play held its first sample for " + juce::String (-first) + " more";
+    if (first > 0)
+        return "its first " + juce::String (first) + " samples went out before jack-play's port was connected";
+    return "from its first sample";
 }
 
 int usage (const juce::String& problem)
 {
     std::cerr << "quorin_jack_compare: " << problem << "\n"
-              << "usage: quorin_jack_compare SIGNAL.wav RECORDING.wav STATE-BLOB [--tolerance T]\n";
+              << "usage: quorin_jack_compare SIGNAL.wav RECORDING.wav STATE.xml [--tolerance T]\n"
+              << "       quorin_jack_compare --make-signal SIGNAL.wav RATE SECONDS\n";
     return 2;
+}
+
+int makeSignal (const juce::File& file, double rate, double seconds)
+{
+    constexpr double kBurstSeconds = 0.3, kPeriodSeconds = 0.5, kTrailingSilenceSeconds = 1.0;
+    juce::Random random (1234);
+    const int sounding = (int) (rate * seconds);
+    juce::AudioBuffer<float> signal (kChannels, sounding + (int) (rate * kTrailingSilenceSeconds));
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+    {
+        const bool inBurst = i < sounding && std::fmod (i / rate, kPeriodSeconds) < kBurstSeconds;
+        for (int ch = 0; ch < kChannels; ++ch)
+            signal.setSample (ch, i, inBurst ? 0.05f + 0.35f * (random.nextFloat() - 0.5f) : 0.0f);
+    }
+    return quorintools::writeWav (file, signal, rate) ? 0 : usage ("cannot write " + file.getFullPathName());
 }
 } // namespace
 
@@ -114,69 +270,96 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv + 1, argc - 1);
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (args.size() == 4 && args[0] == "--make-signal")
+        return makeSignal (cwd.getChildFile (args[1]), args[2].getDoubleValue(), args[3].getDoubleValue());
     if (args.size() != 3 && ! (args.size() == 5 && args[3] == "--tolerance"))
         return usage ("wrong arguments");
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto signal = quorintools::readWav (cwd.getChildFile (args[0]));
     const auto recording = quorintools::readWav (cwd.getChildFile (args[1]));
-    juce::MemoryBlock state;
-    if (! signal || ! recording || recording->samples.getNumChannels() != 2 || ! cwd.getChildFile (args[2]).loadFileAsData (state))
-        return usage ("cannot read the signal, the stereo recording or the state");
+    const auto stateXml = juce::parseXML (cwd.getChildFile (args[2]));
+    if (! signal || ! recording || recording->samples.getNumChannels() != kChannels || stateXml == nullptr)
+        return usage ("cannot read the signal, the stereo recording or the state XML");
     if (signal->sampleRate != recording->sampleRate)
         return usage ("the signal and the recording have different sample rates");
 
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*stateXml, state);
+    const auto settings = readSettings (state);
     const float tolerance = args.size() == 5 ? args[4].getFloatValue() : 0.0f;
     const double rate = recording->sampleRate;
-    const juce::AudioBuffer<float> nothing (2, 0);
-    const int silentLength = (int) (kLongestStartSeconds * rate) + recording->samples.getNumSamples();
-    juce::AudioBuffer<float> silence (2, silentLength);
+    const auto& recorded = recording->samples;
+
+    juce::AudioBuffer<float> silence (kChannels, (int) (kLongestStartSeconds * rate) + recorded.getNumSamples());
     silence.clear();
-    const auto silentRun = runProcessor (state, rate, 0, silence);
+    const auto silentRun = runProcessor (state, rate, silence);
 
     juce::String problem;
-    const auto alignment = align (recording->samples, silentRun, tolerance, problem);
+    const auto alignment = align (recorded, silentRun, signal->samples, settings, tolerance, problem);
     if (! alignment)
     {
         std::cout << "FAIL: " << problem << std::endl;
         return 1;
     }
 
-    const int preRoll = alignment->recordingStartsAt + alignment->signalEntersAt;
-    const auto offline = runProcessor (state, rate, preRoll, signal->samples);
-    const int overlap = juce::jmin (signal->samples.getNumSamples(), recording->samples.getNumSamples() - alignment->signalEntersAt);
-
-    double largest = 0.0, largestDry = 0.0;
-    const auto volume = [&]
+    // Each channel has its own engine: each keeps the shift that fits it best.
+    const int engineLength = alignment->recordingStartsAt + recorded.getNumSamples();
+    const int from = std::min (alignment->entries[0].recordingIndex, alignment->entries[1].recordingIndex);
+    std::array<std::optional<ChannelResult>, kChannels> best;
+    for (int shift = -kCandidatesAround; shift <= kCandidatesAround; ++shift)
     {
-        QuorinProcessor processor;
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-        return std::pair { processor.parameterState.getRawParameterValue ("volume")->load(),
-                           processor.parameterState.getRawParameterValue ("mix")->load() };
-    }();
-    const double gain = QuorinProcessor::volumeToGain (volume.first);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < overlap; ++i)
+        const auto input = engineInput (signal->samples, *alignment, shift, engineLength);
+        const auto offline = runProcessor (state, rate, input);
+        for (int ch = 0; ch < kChannels; ++ch)
         {
-            const float recorded = recording->samples.getSample (ch, alignment->signalEntersAt + i);
-            largest = std::max (largest, (double) std::abs (recorded - offline.getSample (ch, preRoll + i)));
-            const float dry = signal->samples.getSample (juce::jmin (ch, signal->samples.getNumChannels() - 1), i);
-            largestDry = std::max (largestDry, std::abs ((double) recorded - (double) dry * gain));
+            auto result = compareChannel (recorded, ch, from, alignment->recordingStartsAt, input, offline, settings.gain);
+            result.shift = shift;
+            if (! best[(size_t) ch] || result.largest < best[(size_t) ch]->largest)
+                best[(size_t) ch] = result;
         }
+    }
 
-    std::cout << "alignment: the engine had run " << alignment->recordingStartsAt << " samples when the recording began; "
-              << "the signal entered at recording sample " << alignment->signalEntersAt << ", so the offline run starts with "
-              << preRoll << " samples (" << juce::String (preRoll / rate, 3) << " s) of silence\n"
-              << "compared " << overlap << " samples per channel: largest difference to the processor linked directly "
-              << juce::String (largest, 9) << "\n";
-    if (volume.second == 0.0f)
-        std::cout << "MIX 0: largest difference to the input times the gain (" << juce::String (gain, 6) << ") "
-                  << juce::String (largestDry, 9) << "\n";
-
-    if (largest > tolerance || (volume.second == 0.0f && largestDry > tolerance + 1.0e-6))
+    const bool noiseFloor = ! isSilent (silentRun);
+    std::cout << "alignment: the engine had run "
+              << (noiseFloor ? juce::String (alignment->recordingStartsAt) : juce::String ("an unknown number of"))
+              << " samples when the recording began\n";
+    double largest = 0.0, largestDry = 0.0;
+    for (int ch = 0; ch < kChannels; ++ch)
     {
-        std::cout << "FAIL: the recording differs by more than " << tolerance << std::endl;
+        const auto& entry = alignment->entries[(size_t) ch];
+        const auto& result = *best[(size_t) ch];
+        const int arrivedAfter = alignment->recordingStartsAt + entry.recordingIndex;
+        std::cout << "channel " << ch + 1 << ": the signal came in at recording sample " << entry.recordingIndex << " ("
+                  << (noiseFloor ? juce::String (arrivedAfter) + " samples, " + juce::String (arrivedAfter / rate, 3) + " s after prepareToPlay; "
+                                 : juce::String())
+                  << describeFirst (entry.firstSample + result.shift) << "); largest difference to the processor linked directly "
+                  << juce::String (result.largest, 9);
+        if (result.firstDifference >= 0)
+            std::cout << ", the first at recording sample " << result.firstDifference;
+        std::cout << "\n";
+        largest = std::max (largest, result.largest);
+        largestDry = std::max (largestDry, result.largestDry);
+    }
+    std::cout << "compared " << recorded.getNumSamples() - from << " samples per channel ("
+              << juce::String ((recorded.getNumSamples() - from) / rate, 2) << " s)\n";
+
+    if (! noiseFloor)
+    {
+        // The output is input x gain rounded to float: one rounding step apart at most.
+        std::cout << "MIX 0: largest difference to the input times the gain (" << juce::String (settings.gain, 6) << ") "
+                  << juce::String (largestDry, 9) << "\n";
+        if (largestDry > tolerance + 1.0e-6)
+        {
+            std::cout << "FAIL: the recording is not the input times the gain" << std::endl;
+            return 1;
+        }
+        return 0;
+    }
+
+    if (largest > tolerance)
+    {
+        std::cout << "FAIL: the recording differs from the processor by more than " << tolerance << std::endl;
         return 1;
     }
     return 0;

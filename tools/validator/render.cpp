@@ -4,7 +4,7 @@
 //   quorin_render IN.wav OUT.wav [--blocks 64[,7,...]] [--state BLOB] [--set ID=VALUE]... [--pre-roll N]
 //
 // --blocks    block sizes, used in turn (default 512)
-// --state     a state blob (a state file) restored before playback starts
+// --state     a state blob (a state file), or its XML, restored before playback starts
 // --set       a parameter in its own units (mix=0.3, speed=-5, repeats=4, sync=1)
 // --pre-roll  N samples of silence processed before the input and dropped, as when
 //             a host started playback N samples before the signal arrived
@@ -110,6 +110,11 @@ bool applySettings (QuorinProcessor& processor, const Options& options, juce::St
         {
             problem = "cannot read state " + options.state.getFullPathName();
             return false;
+        }
+        if (const auto xml = juce::parseXML (blob.toString()))
+        {
+            blob.reset();
+            juce::AudioProcessor::copyXmlToBinary (*xml, blob);
         }
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
     }
