@@ -86,12 +86,16 @@ else
   # offline run cannot know.
   state_xml 0.5 0.5 0.0 0.87 4.0
   lv2_state_dir "$E2E_TMP/state.xml" "$E2E_TMP/lv2state"
+  # jalv quits at the end of its standard input: give it a pipe that stays open.
+  mkfifo "$E2E_TMP/jalv.in"
+  exec {JALV_IN}<>"$E2E_TMP/jalv.in"
   LV2_PATH="$(dirname "$LV2_BUNDLE")" jalv -n quorin_jalv -x -l "$E2E_TMP/lv2state" "$LV2_URI" \
-    < <(sleep 120) >"$E2E_TMP/jalv.log" 2>&1 &
+    <&"$JALV_IN" >"$E2E_TMP/jalv.log" 2>&1 &
   JALV_PID=$!; E2E_PIDS+=("$JALV_PID")
   jack_wait_port quorin_jalv:audio_out_2 || { cat "$E2E_TMP/jalv.log"; e2e_fail "jalv did not show up on JACK"; }
   jack_record_playing quorin_jalv:audio_in_%d quorin_jalv:audio_out_%d "$E2E_TMP/rec-jalv.wav"
   kill -TERM "$JALV_PID"; e2e_wait_exit "$JALV_PID" 5
+  exec {JALV_IN}>&-
   compare_or_keep jalv "$E2E_TMP/rec-jalv.wav"
 fi
 
