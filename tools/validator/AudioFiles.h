@@ -1,8 +1,10 @@
 #pragma once
 
-// 32-bit float WAV in and out, shared by quorin_render and quorin_validator:
-// float WAV keeps every sample bit for bit, so outputs can be compared exactly.
+// Shared by quorin_render, quorin_validator and quorin_jack_compare: 32-bit
+// float WAV in and out (it keeps every sample bit for bit, so outputs can be
+// compared exactly), block sizes, and a transport that reports a tempo.
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
@@ -49,6 +51,21 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& sa
     stream.release();   // the writer owns it now
     return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
 }
+
+// A host transport that reports a tempo and nothing else.
+struct TempoPlayHead : juce::AudioPlayHead
+{
+    explicit TempoPlayHead (double bpmIn) : bpm (bpmIn) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+
+    double bpm;
+};
 
 // "1,7,64" -> {1, 7, 64}; empty when any entry is not a positive count.
 inline std::vector<int> parseBlockSizes (const juce::String& text)

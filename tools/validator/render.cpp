@@ -6,6 +6,7 @@
 // --blocks    block sizes, used in turn (default 512)
 // --state     a state blob (a state file), or its XML, restored before playback starts
 // --set       a parameter in its own units (mix=0.3, speed=-5, repeats=4, sync=1)
+// --bpm       the tempo a host's transport reports (default: no transport, as in the app)
 // --pre-roll  N samples of silence processed before the input and dropped, as when
 //             a host started playback N samples before the signal arrived
 // --state-after-prepare
@@ -27,13 +28,14 @@ struct Options
     std::vector<int> blockSizes { 512 };
     std::vector<std::pair<juce::String, float>> settings;
     int preRoll = 0;
+    double bpm = 0.0;
     bool stateAfterPrepare = false;
 };
 
 int usage (const juce::String& problem)
 {
     std::cerr << "quorin_render: " << problem << "\n"
-              << "usage: quorin_render IN.wav OUT.wav [--blocks N[,N...]] [--state BLOB] [--set ID=VALUE]... [--pre-roll N] [--state-after-prepare]\n";
+              << "usage: quorin_render IN.wav OUT.wav [--blocks N[,N...]] [--state BLOB] [--set ID=VALUE]... [--bpm BPM] [--pre-roll N] [--state-after-prepare]\n";
     return 2;
 }
 
@@ -74,6 +76,11 @@ std::optional<Options> parse (const juce::StringArray& args, juce::String& probl
             if (! setting.containsChar ('=')) { problem = "expected ID=VALUE, got " + setting; return std::nullopt; }
             options.settings.emplace_back (setting.upToFirstOccurrenceOf ("=", false, false),
                                            setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        }
+        else if (arg == "--bpm")
+        {
+            options.bpm = args[++i].getDoubleValue();
+            if (options.bpm <= 0.0) { problem = "the tempo must be positive"; return std::nullopt; }
         }
         else if (arg == "--pre-roll")
         {
@@ -173,6 +180,10 @@ int main (int argc, char** argv)
         return usage (problem);
 
     const int largestBlock = *std::max_element (options->blockSizes.begin(), options->blockSizes.end());
+    quorintools::TempoPlayHead transport (options->bpm);
+    if (options->bpm > 0.0)
+        processor.setPlayHead (&transport);
+
     const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channelSet);

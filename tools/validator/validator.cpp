@@ -3,7 +3,8 @@
 // linked directly (quorin_render), automation, bypass, tail, state and editor.
 //
 //   quorin_validator --lv2 QUORIN.lv2 --vst3 QUORIN.vst3 --render quorin_render
-//                    [--checks parameters,processing,formats,automation,bypass,state,tail,editor,standalone]
+//                    [--checks parameters,processing,formats,tempo,automation,bypass,state,tail,
+//                             editor,standalone]
 //                    [--standalone-settings FILE] [--settings-out FILE --expect-out FILE]
 //
 // The first failing check prints what failed and the validator exits 1.
@@ -30,18 +31,19 @@ struct ExpectedParameter
     const char* id;
     const char* name;
     float minimum, maximum, defaultValue;
+    float step;   // 0.001 for the knobs, 1 for counts and switches
 
     float normalise (float value) const { return (value - minimum) / (maximum - minimum); }
 };
 
 const ExpectedParameter kExpectedParameters[] {
-    { "mix",     "Mix",               0.0f,  1.0f, 0.5f  },
-    { "clock",   "Clock",             0.0f,  1.0f, 0.5f  },
-    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f },
-    { "volume",  "Volume",            0.0f,  1.0f, 0.87f },
-    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f  },
-    { "sync",    "Sync",              0.0f,  1.0f, 0.0f  },
-    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f  },
+    { "mix",     "Mix",               0.0f,  1.0f, 0.5f,  0.001f },
+    { "clock",   "Clock",             0.0f,  1.0f, 0.5f,  0.001f },
+    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f, 1.0f  },
+    { "volume",  "Volume",            0.0f,  1.0f, 0.87f, 0.001f },
+    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f,  1.0f   },
+    { "sync",    "Sync",              0.0f,  1.0f, 0.0f,  1.0f   },
+    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f,  1.0f   },
 };
 constexpr int kNumParameters = (int) std::size (kExpectedParameters);
 
@@ -67,7 +69,17 @@ using Values = std::map<juce::String, float>;   // parameter ID -> value in its 
 struct Options
 {
     juce::File lv2, vst3, render, standaloneSettings, settingsOut, expectOut;
-    juce::StringArray checks { "parameters", "processing", "formats", "automation", "bypass", "state", "tail", "editor" };
+    juce::StringArray checks { "parameters", "processing", "formats", "tempo", "automation", "bypass", "state", "tail", "editor" };
+};
+
+// A folder for the reference runs' files, removed with everything in it.
+struct WorkFolder
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quorin-validator", {}, false);
+
+    WorkFolder() { folder.createDirectory(); }
+    ~WorkFolder() { folder.deleteRecursively(); }
 };
 
 struct Context
@@ -75,13 +87,9 @@ struct Context
     Options options;
     PluginHost host;
     std::vector<PluginUnderTest> plugins;
-    juce::TemporaryFile workDir;
+    WorkFolder workFolder;
 
-    juce::File work (const juce::String& name) const
-    {
-        workDir.getFile().createDirectory();
-        return workDir.getFile().getChildFile (name);
-    }
+    juce::File work (const juce::String& name) const { return workFolder.folder.getChildFile (name); }
 };
 
 void note (const juce::String& text) { std::cout << "  " << text << std::endl; }
@@ -125,15 +133,14 @@ juce::String showValues (const Values& values)
     return parts.joinIntoString (" ");
 }
 
+// Values on the parameters' steps, as a host's session holds them.
 Values randomValues (juce::Random& random)
 {
     Values values;
     for (const auto& expected : kExpectedParameters)
     {
-        const bool isFloat = expected.maximum == 1.0f && juce::String (expected.id) != "sync" && juce::String (expected.id) != "bypass";
-        const float span = expected.maximum - expected.minimum;
-        values[expected.id] = isFloat ? (float) random.nextInt (1001) / 1000.0f
-                                      : expected.minimum + (float) random.nextInt ((int) span + 1);
+        const int steps = juce::roundToInt ((expected.maximum - expected.minimum) / expected.step);
+        values[expected.id] = expected.minimum + (float) random.nextInt (steps + 1) * expected.step;
     }
     return values;
 }
@@ -238,7 +245,8 @@ std::unique_ptr<juce::AudioPluginInstance> load (Context& context, const PluginU
 
 // Restores blob, prepares and runs input through the plug-in in blocks of the given sizes.
 juce::String runHosted (Context& context, const PluginUnderTest& plugin, const Audio& input, const juce::MemoryBlock& blob,
-                        const std::vector<int>& blockSizes, juce::AudioBuffer<float>& output, const BeforeBlock& beforeBlock = {})
+                        const std::vector<int>& blockSizes, juce::AudioBuffer<float>& output, const BeforeBlock& beforeBlock = {},
+                        juce::AudioPlayHead* transport = nullptr)
 {
     const int largest = *std::max_element (blockSizes.begin(), blockSizes.end());
     juce::String error;
@@ -248,6 +256,7 @@ juce::String runHosted (Context& context, const PluginUnderTest& plugin, const A
     if (! importBlob (plugin.format, *instance, blob))
         return describe (plugin) + ": the host state holds no plug-in blob";
 
+    instance->setPlayHead (transport);
     instance->prepareToPlay (input.sampleRate, largest);
     output.makeCopyOf (input.samples);
     juce::MidiBuffer midi;
@@ -276,20 +285,22 @@ StateArrives stateArrival (Format format)
 }
 
 juce::String runReference (Context& context, const Audio& input, const juce::MemoryBlock& blob, StateArrives arrival,
-                           juce::AudioBuffer<float>& output)
+                           juce::AudioBuffer<float>& output, double bpm = 0.0)
 {
     const auto tag = juce::String (juce::roundToInt (input.sampleRate));
     const auto inFile = context.work ("in-" + tag + ".wav"), outFile = context.work ("ref-" + tag + ".wav"),
                stateFile = context.work ("ref-" + tag + ".state");
 
     if (! writeWav (inFile, input.samples, input.sampleRate) || ! stateFile.replaceWithData (blob.getData(), blob.getSize()))
-        return "cannot write the reference's input to " + context.work ("").getFullPathName();
+        return "cannot write the reference's input to " + context.workFolder.folder.getFullPathName();
 
     juce::ChildProcess render;
     juce::StringArray command { context.options.render.getFullPathName(), inFile.getFullPathName(), outFile.getFullPathName(),
-                                      "--state", stateFile.getFullPathName(), "--blocks", juce::String (kReferenceBlock),
-                                      arrival == StateArrives::afterPrepare ? "--state-after-prepare" : "" };
-    command.removeEmptyStrings();
+                                "--state", stateFile.getFullPathName(), "--blocks", juce::String (kReferenceBlock) };
+    if (arrival == StateArrives::afterPrepare)
+        command.add ("--state-after-prepare");
+    if (bpm > 0.0)
+        command.addArray ({ "--bpm", juce::String (bpm) });
     if (! render.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return "cannot start " + command[0];
     const auto messages = render.readAllProcessOutput();
@@ -514,6 +525,34 @@ juce::String checkAcrossFormats (Context& context)
         if (comparison.differing > 0)
             return "at " + juce::String (rate) + " Hz VST3 differs from LV2: " + comparison.describe();
         note (juce::String (rate) + " Hz: LV2 and VST3 equal sample for sample with changing blocks");
+    }
+    return {};
+}
+
+// With SYNC on, the window follows the tempo of the host's transport.
+juce::String checkTempo (Context& context)
+{
+    constexpr double rate = 48000.0, hostBpm = 90.0;
+    const auto blob = stateBlob ({ { "sync", 1.0f }, { "repeats", 3.0f } });
+    const auto input = makeNoise (rate, 1.5, 13);
+    TempoPlayHead transport (hostBpm);
+
+    for (const auto& plugin : context.plugins)
+    {
+        juce::AudioBuffer<float> reference, unsynced, output;
+        for (const auto& [buffer, bpm] : { std::pair { &reference, hostBpm }, std::pair { &unsynced, 0.0 } })
+            if (const auto error = runReference (context, input, blob, stateArrival (plugin.format), *buffer, bpm); error.isNotEmpty())
+                return error;
+        if (largestDifference (reference, unsynced) < 0.01)
+            return "the processor sounds the same at 90 BPM as without a tempo";
+
+        if (const auto error = runHosted (context, plugin, input, blob, { 512 }, output, {}, &transport); error.isNotEmpty())
+            return error;
+        const auto comparison = compare (reference, output);
+        if (comparison.differing > 0)
+            return describe (plugin) + " with SYNC on and the host at 90 BPM differs from the processor at 90 BPM: " + comparison.describe();
+        note (describe (plugin) + ": SYNC follows the host's 90 BPM sample for sample (without a tempo it would differ by up to "
+              + juce::String (largestDifference (reference, unsynced), 3) + ")");
     }
     return {};
 }
@@ -828,7 +867,7 @@ juce::String checkEditor (Context& context)
 
 const std::map<juce::String, std::function<juce::String (Context&)>> kChecks {
     { "parameters", checkParameters }, { "processing", checkProcessing }, { "formats", checkAcrossFormats },
-    { "automation", checkAutomation },
+    { "tempo", checkTempo },           { "automation", checkAutomation },
     { "bypass", checkBypass },         { "state", checkState },           { "tail", checkTail },
     { "editor", checkEditor },         { "standalone", checkStandalone },
 };
