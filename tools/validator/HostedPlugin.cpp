@@ -134,6 +134,8 @@ juce::String PluginHost::find (Format format, const juce::File& bundle, PluginUn
         identifier = start < 0 ? juce::String() : manifest.substring (start + 1, manifest.indexOfChar (start, '>'));
         if (identifier.isEmpty())
             return "no plug-in URI in " + bundle.getChildFile ("manifest.ttl").getFullPathName();
+        if (! identifier.startsWith ("https://") && ! identifier.startsWith ("http://"))
+            return "the LV2 manifest names the plug-in <" + identifier + ">, which is not an http(s) URI";
     }
 
     for (auto* candidate : formats.getFormats())
