@@ -23,7 +23,7 @@ compare_or_keep() {   # name recording
   e2e_fail "$1: the recording does not match the processor (kept in $KEPT)"
 }
 
-jack_require_tools jackd jack-play jack-record jack_lsp jack_connect
+jack_require_tools jackd jack-play jack-record jack_lsp
 jack_start_server "$RATE" 256
 
 "$COMPARE" --make-signal "$E2E_TMP/signal.wav" "$RATE" 1.5
