@@ -16,30 +16,15 @@ expect_state() {   # settings file, attribute pattern...
 
 echo "== headless: no display, SIGTERM saves and exits 0"
 e2e_new_home 1
-cat >"$E2E_TMP/state.xml" <<'XML'
-<PARAMS ui_scale="2">
-  <PARAM id="mix" value="0.25"/><PARAM id="clock" value="0.75"/>
-  <PARAM id="speed" value="-5.0"/><PARAM id="volume" value="0.5"/>
-  <PARAM id="repeats" value="7.0"/><PARAM id="sync" value="1.0"/>
-  <PARAM id="bypass" value="0.0"/>
-</PARAMS>
-XML
+e2e_write_state "$E2E_TMP/state.xml" 2 0.25 0.75 -5.0 0.5 7.0 1.0 0.0
 "$QUORIN_STATE_TOOL" put "$E2E_SETTINGS" "$E2E_TMP/state.xml"
-rm -f "$E2E_SETTINGS.bak"
-(unset DISPLAY; exec "$QUORIN_APP") >"$E2E_TMP/headless.log" 2>&1 &
-APP_PID=$!; E2E_PIDS+=("$APP_PID")
-sleep 3
-kill -0 "$APP_PID" 2>/dev/null || { cat "$E2E_TMP/headless.log"; e2e_fail "headless app did not stay up"; }
-kill -TERM "$APP_PID"
-e2e_wait_exit "$APP_PID" 5
-[[ $APP_STATUS -eq 0 ]] || e2e_fail "headless app exited with $APP_STATUS after SIGTERM"
+e2e_run_headless_once 3
 expect_state "$E2E_SETTINGS" 'ui_scale="2"' 'id="mix" value="0.25' 'id="clock" value="0.75' \
   'id="speed" value="-5' 'id="repeats" value="7' 'id="sync" value="1'
 grep -q 'name="audioSetup"\|name="shouldMuteInput"' "$E2E_SETTINGS" || e2e_fail "device settings not written"
 
 echo "== headless: SIGINT (Ctrl+C) quits the same way"
-(unset DISPLAY; exec "$QUORIN_APP") >"$E2E_TMP/headless2.log" 2>&1 &
-APP_PID=$!; E2E_PIDS+=("$APP_PID")
+e2e_start_headless 2
 sleep 2
 kill -INT "$APP_PID"
 e2e_wait_exit "$APP_PID" 5

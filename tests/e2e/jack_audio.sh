@@ -29,14 +29,7 @@ jack_start_server "$RATE" 256
 "$COMPARE" --make-signal "$E2E_TMP/signal.wav" "$RATE" 1.5
 
 state_xml() {   # mix clock speed volume repeats -> $E2E_TMP/state.xml
-  cat >"$E2E_TMP/state.xml" <<XML
-<PARAMS ui_scale="1">
-  <PARAM id="mix" value="$1"/><PARAM id="clock" value="$2"/>
-  <PARAM id="speed" value="$3"/><PARAM id="volume" value="$4"/>
-  <PARAM id="repeats" value="$5"/><PARAM id="sync" value="0.0"/>
-  <PARAM id="bypass" value="0.0"/>
-</PARAMS>
-XML
+  e2e_write_state "$E2E_TMP/state.xml" 1 "$1" "$2" "$3" "$4" "$5" 0.0 0.0
 }
 
 # Settings that pick JACK ("system" is the dummy backend's client) with the input

@@ -157,6 +157,11 @@ private:
 };
 
 struct ReferenceCase { double sampleRate; int channels; int blockSize; };
+
+void PrintTo (const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, " << c.channels << " channels, blocks of " << c.blockSize;
+}
 } // namespace
 
 class BlockProcessingReference : public ::testing::TestWithParam<ReferenceCase> {};
@@ -219,7 +224,13 @@ TEST_P (BlockProcessingReference, MatchesTheStepsWhileEveryControlMoves)
 INSTANTIATE_TEST_SUITE_P (RatesAndLayouts, BlockProcessingReference,
                           ::testing::Values (ReferenceCase { 48000.0, 2, 256 },
                                              ReferenceCase { 44100.0, 1, 512 },
-                                             ReferenceCase { 96000.0, 2, 1000 }));
+                                             ReferenceCase { 96000.0, 2, 1000 }),
+                          [] (const auto& info)
+                          {
+                              const auto& c = info.param;
+                              return std::to_string ((int) c.sampleRate) + "Hz_" + std::to_string (c.channels) + "ch_block"
+                                     + std::to_string (c.blockSize);
+                          });
 
 TEST (BlockProcessing, BypassLeavesTheBufferExactlyAsItCame)
 {

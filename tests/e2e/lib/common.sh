@@ -76,3 +76,33 @@ e2e_wait_window() {
     sleep 0.1; t=$((t + 1))
   done
 }
+
+# Writes a state document: file scale mix clock speed volume repeats sync bypass.
+e2e_write_state() {
+  cat >"$1" <<XML
+<PARAMS ui_scale="$2">
+  <PARAM id="mix" value="$3"/><PARAM id="clock" value="$4"/>
+  <PARAM id="speed" value="$5"/><PARAM id="volume" value="$6"/>
+  <PARAM id="repeats" value="$7"/><PARAM id="sync" value="$8"/>
+  <PARAM id="bypass" value="$9"/>
+</PARAMS>
+XML
+}
+
+# Starts the app with no display; its pid goes to APP_PID.
+e2e_start_headless() {
+  (unset DISPLAY; exec "$QUORIN_APP") >"$E2E_TMP/headless$1.log" 2>&1 &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+
+# Runs the app headless for $1 seconds, then quits it with SIGTERM (which saves)
+# and expects exit status 0.
+e2e_run_headless_once() {
+  e2e_start_headless once
+  sleep "$1"
+  kill -0 "$APP_PID" 2>/dev/null || { cat "$E2E_TMP/headlessonce.log"; e2e_fail "the app did not stay up"; }
+  kill -TERM "$APP_PID"
+  e2e_wait_exit "$APP_PID" 5
+  [[ $APP_STATUS -eq 0 ]] || e2e_fail "the app exited with $APP_STATUS after SIGTERM"
+}
