@@ -243,6 +243,16 @@ std::unique_ptr<juce::AudioPluginInstance> load (Context& context, const PluginU
     return error.isEmpty() ? std::move (instance) : nullptr;
 }
 
+// Loads the plug-in at 48 kHz with blocks of 512 and prepares it, as a host
+// does before it shows parameters, an editor or a session.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared (Context& context, const PluginUnderTest& plugin, juce::String& error)
+{
+    auto instance = load (context, plugin, 48000.0, 512, error);
+    if (instance != nullptr)
+        instance->prepareToPlay (48000.0, 512);
+    return instance;
+}
+
 // Restores blob, prepares and runs input through the plug-in in blocks of the given sizes.
 juce::String runHosted (Context& context, const PluginUnderTest& plugin, const Audio& input, const juce::MemoryBlock& blob,
                         const std::vector<int>& blockSizes, juce::AudioBuffer<float>& output, const BeforeBlock& beforeBlock = {},
@@ -437,10 +447,9 @@ juce::String checkParameters (Context& context)
     for (const auto& plugin : context.plugins)
     {
         juce::String error;
-        auto instance = load (context, plugin, 48000.0, 512, error);
+        auto instance = loadPrepared (context, plugin, error);
         if (instance == nullptr)
             return error;
-        instance->prepareToPlay (48000.0, 512);
 
         for (auto check : { checkParameterList, checkParameterRanges })
             if (const auto failure = check (plugin, *instance); failure.isNotEmpty())
@@ -698,10 +707,9 @@ juce::String expectBlobRoundTrip (Context& context, const PluginUnderTest& plugi
 std::optional<juce::MemoryBlock> sessionBlob (Context& context, const PluginUnderTest& plugin, juce::int64 seed,
                                               juce::MemoryBlock* hostState, juce::String& error)
 {
-    auto instance = load (context, plugin, 48000.0, 512, error);
+    auto instance = loadPrepared (context, plugin, error);
     if (instance == nullptr)
         return std::nullopt;
-    instance->prepareToPlay (48000.0, 512);
     juce::Random random (seed);
     setThroughHost (plugin.format, *instance, randomValues (random));
     if (hostState != nullptr)
@@ -829,10 +837,9 @@ juce::String checkEditor (Context& context)
     for (const auto& plugin : context.plugins)
     {
         juce::String error;
-        auto instance = load (context, plugin, 48000.0, 512, error);
+        auto instance = loadPrepared (context, plugin, error);
         if (instance == nullptr)
             return error;
-        instance->prepareToPlay (48000.0, 512);
 
         double settledMb = 0.0;
         for (int cycle = 1; cycle <= kEditorCycles; ++cycle)
