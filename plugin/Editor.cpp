@@ -57,7 +57,6 @@ constexpr double kPi = 3.14159265358979;
 
 // A clock rate from here up is shown in whole kHz, below with one decimal.
 constexpr double kWholeKiloHertzFrom = 9950.0;
-constexpr float kVolumeOffBelow = 0.02f;
 
 constexpr int kMaxScale = 4;
 constexpr int kMenuScales = 3;
@@ -67,16 +66,10 @@ constexpr float kDragPixels = 180.0f * 0.5f;
 
 enum KnobIndex { kMix = 0, kClock = 1, kSpeed = 2, kVolume = 3 };
 
-constexpr const char* kBypassId  = "bypass";
-constexpr const char* kSyncId    = "sync";
-constexpr const char* kRepeatsId = "repeats";
-
 juce::Image loadImage (const char* data, int size)
 {
     return juce::ImageFileFormat::loadFrom (data, (size_t) size);
 }
-
-bool isOn (float rawSwitch) noexcept { return rawSwitch > 0.5f; }
 
 bool isTrackGrey (juce::Colour c) noexcept
 {
@@ -101,7 +94,8 @@ juce::Rectangle<int> knobBox (int knob) noexcept
 }
 } // namespace
 
-const std::array<const char*, 4> QuorinEditor::ids { "mix", "clock", "speed", "volume" };
+const std::array<const char*, 4> QuorinEditor::ids { QuorinProcessor::kMixId, QuorinProcessor::kClockId,
+                                                     QuorinProcessor::kSpeedId, QuorinProcessor::kVolumeId };
 const std::array<float, 4> QuorinEditor::defs { 0.5f, 0.5f, 0.5f, 0.87f };
 
 //==============================================================================
@@ -116,9 +110,9 @@ QuorinEditor::QuorinEditor (QuorinProcessor& p)
 
     for (size_t i = 0; i < ids.size(); ++i)
         knobRaw[i] = proc.parameterState.getRawParameterValue (ids[i]);
-    bypassRaw  = proc.parameterState.getRawParameterValue (kBypassId);
-    syncRaw    = proc.parameterState.getRawParameterValue (kSyncId);
-    repeatsRaw = proc.parameterState.getRawParameterValue (kRepeatsId);
+    bypassRaw  = proc.parameterState.getRawParameterValue (QuorinProcessor::kBypassId);
+    syncRaw    = proc.parameterState.getRawParameterValue (QuorinProcessor::kSyncId);
+    repeatsRaw = proc.parameterState.getRawParameterValue (QuorinProcessor::kRepeatsId);
 
     setSize (baseImg.getWidth() * scale(), baseImg.getHeight() * scale());
     startTimerHz (kPollHz);
@@ -199,8 +193,8 @@ void QuorinEditor::timerCallback()
         }
     };
 
-    take (lastBypass, isOn (raw (bypassRaw)));
-    take (lastSync, isOn (raw (syncRaw)));
+    take (lastBypass, QuorinProcessor::switchIsOn (raw (bypassRaw)));
+    take (lastSync, QuorinProcessor::switchIsOn (raw (syncRaw)));
     take (lastRepeats, (int) raw (repeatsRaw));
     take (lastDiv, proc.syncDivisionIndex.load());
 
@@ -228,20 +222,20 @@ void QuorinEditor::rebuild()
     canvas = baseImg.createCopy();
 
     // The live state, which may be newer than what the poll took over.
-    const float bypassNow = raw (bypassRaw);
-    const float syncNow = raw (syncRaw);
+    const bool bypassOn = QuorinProcessor::switchIsOn (raw (bypassRaw));
+    const bool syncOn = QuorinProcessor::switchIsOn (raw (syncRaw));
     const int repeats = (int) raw (repeatsRaw);
     const int div = proc.syncDivisionIndex.load();
 
     for (int i = 0; i < (int) lastVal.size(); ++i)
-        drawKnob (i, isOn (syncNow), div);
+        drawKnob (i, syncOn, div);
 
     drawRepeats (repeats);
 
-    if (! isOn (syncNow))
+    if (! syncOn)
         darken (kSyncRect);
 
-    if (isOn (bypassNow))
+    if (bypassOn)
         darken (kBypassRect);
 }
 
@@ -305,9 +299,9 @@ juce::String QuorinEditor::readoutText (int knob, bool syncOn, int div) const
             return signedInteger (std::lround (v * 24.0f) - 12);
 
         case kVolume:
-            if (v < kVolumeOffBelow)
+            if (v < QuorinProcessor::kMuteBelowVolume)
                 return "OFF";
-            return signedInteger (std::lround ((double) v * 46.0 - 40.0));
+            return signedInteger (std::lround (QuorinProcessor::volumeToDecibels (v)));
 
         default:
             return {};
@@ -446,7 +440,7 @@ void QuorinEditor::toggle (const char* id)
 
 void QuorinEditor::setRepeats (int count)
 {
-    auto* p = parameter (kRepeatsId);
+    auto* p = parameter (QuorinProcessor::kRepeatsId);
     if (p == nullptr)
         return;
 
@@ -497,8 +491,8 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
     const auto pos = e.getPosition();
     const int px = pos.x / scale(), py = pos.y / scale();
 
-    if (kBypassRect.contains (px, py)) { toggle (kBypassId); return; }
-    if (kSyncRect.contains (px, py))   { toggle (kSyncId); return; }
+    if (kBypassRect.contains (px, py)) { toggle (QuorinProcessor::kBypassId); return; }
+    if (kSyncRect.contains (px, py))   { toggle (QuorinProcessor::kSyncId); return; }
 
     const int repeats = (int) raw (repeatsRaw);
 

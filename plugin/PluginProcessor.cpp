@@ -5,14 +5,6 @@
 
 namespace
 {
-constexpr const char* kMixId     = "mix";
-constexpr const char* kClockId   = "clock";
-constexpr const char* kSpeedId   = "speed";
-constexpr const char* kVolumeId  = "volume";
-constexpr const char* kRepeatsId = "repeats";
-constexpr const char* kSyncId    = "sync";
-constexpr const char* kBypassId  = "bypass";
-
 constexpr const char* kStateType   = "PARAMS";
 constexpr const char* kParamType   = "PARAM";
 constexpr const char* kUiScaleAttr = "ui_scale";
@@ -24,9 +16,9 @@ constexpr double kSpeedTimeConstant  = 0.13;
 constexpr double kFastTimeConstant   = 0.015;   // mix and gain
 constexpr double kHalfPi = 1.5707963267948966;
 
-constexpr float kMuteBelowVolume = 0.02f;
-
-bool isOn (float rawSwitch) noexcept { return rawSwitch > 0.5f; }
+// The tail holds the input window plus the repeats, at the longest window
+// the controls reach (just above the free range, or the synced maximum).
+constexpr double kFreeTailWindow = 2.4;
 
 // One-pole coefficient for a time constant in seconds.
 double smoothingCoefficient (double timeConstant, double sampleRate) noexcept
@@ -113,7 +105,7 @@ const juce::String QuorinProcessor::getName() const { return "QUORIN"; }
 double QuorinProcessor::getTailLengthSeconds() const
 {
     const auto repeats = (int) repeatsValue->load();
-    const double windowBound = isOn (syncValue->load()) ? 4.0 : 2.4;
+    const double windowBound = switchIsOn (syncValue->load()) ? kMaxSyncedSeconds : kFreeTailWindow;
     return (repeats + 2) * windowBound;
 }
 
@@ -145,13 +137,14 @@ QuorinProcessor::WindowChoice QuorinProcessor::chooseWindow (float clock, bool s
         return { freeSeconds, -1 };
 
     std::array<int, kNumDivisions> admissible {};
+    std::array<double, kNumDivisions> lengths {};
     int numAdmissible = 0;
 
     for (int i = 0; i < kNumDivisions; ++i)
     {
-        const double length = kDivBeats[(size_t) i] * 60.0 / bpm;
+        lengths[(size_t) i] = kDivBeats[(size_t) i] * 60.0 / bpm;
 
-        if (length >= kMinSyncedSeconds && length <= kMaxSyncedSeconds)
+        if (lengths[(size_t) i] >= kMinSyncedSeconds && lengths[(size_t) i] <= kMaxSyncedSeconds)
             admissible[(size_t) numAdmissible++] = i;
     }
 
@@ -160,8 +153,12 @@ QuorinProcessor::WindowChoice QuorinProcessor::chooseWindow (float clock, bool s
 
     const auto k = juce::jlimit (0L, (long) numAdmissible - 1, std::lround ((numAdmissible - 1) * (double) clock));
     const int division = admissible[(size_t) k];
-    const double seconds = juce::jlimit (kMinSyncedSeconds, kMaxSyncedSeconds, kDivBeats[(size_t) division] * 60.0 / bpm);
-    return { seconds, division };
+    return { juce::jlimit (kMinSyncedSeconds, kMaxSyncedSeconds, lengths[(size_t) division]), division };
+}
+
+double QuorinProcessor::volumeToDecibels (float volume)
+{
+    return 46.0 * (double) volume - 40.0;
 }
 
 double QuorinProcessor::volumeToGain (float volume)
@@ -169,7 +166,7 @@ double QuorinProcessor::volumeToGain (float volume)
     if (volume < kMuteBelowVolume)
         return 0.0;
 
-    return std::pow (10.0, (46.0 * (double) volume - 40.0) / 20.0);
+    return std::pow (10.0, volumeToDecibels (volume) / 20.0);
 }
 
 double QuorinProcessor::currentTempo() const
@@ -207,7 +204,7 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const float repeats = repeatsValue->load();
     const float sync    = syncValue->load();
 
-    const bool syncOn = isOn (sync);
+    const bool syncOn = switchIsOn (sync);
     const auto window = chooseWindow (clock, syncOn, syncOn ? currentTempo() : kFallbackBpm);
     syncDivisionIndex.store (window.division);
 
@@ -221,7 +218,7 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const double cFast   = smoothingCoefficient (kFastTimeConstant, fs);
     const double cSpeed  = smoothingCoefficient (kSpeedTimeConstant, fs);
 
-    if (isOn (bypass))
+    if (switchIsOn (bypass))
     {
         smoothedGain = gainTarget;
         return;

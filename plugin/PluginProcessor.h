@@ -59,7 +59,21 @@ public:
     };
     static WindowChoice chooseWindow (float clock, bool syncOn, double bpm);
 
-    // Output gain for a VOLUME value: muted below 0.02, else -40 dB to +6 dB.
+    // Parameter IDs, as hosts and saved states know them.
+    static constexpr const char* kMixId     = "mix";
+    static constexpr const char* kClockId   = "clock";
+    static constexpr const char* kSpeedId   = "speed";
+    static constexpr const char* kVolumeId  = "volume";
+    static constexpr const char* kRepeatsId = "repeats";
+    static constexpr const char* kSyncId    = "sync";
+    static constexpr const char* kBypassId  = "bypass";
+
+    // SYNC and BYPASS count as on above half way.
+    static bool switchIsOn (float rawSwitch) noexcept { return rawSwitch > 0.5f; }
+
+    // VOLUME mutes below this; above it maps linearly onto -40 dB to +6 dB.
+    static constexpr float kMuteBelowVolume = 0.02f;
+    static double volumeToDecibels (float volume);
     static double volumeToGain (float volume);
 
     juce::AudioProcessorValueTreeState parameterState;
@@ -69,7 +83,6 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     double currentTempo() const;
-    float rawValue (const char* id) const;
 
     std::array<quorin::ReverseEngine, 2> engines;
     double smoothedLogSeconds = 0.0;

@@ -270,9 +270,7 @@ private:
         if (! std::isfinite (input))
             input = 0.0f;
         const auto s = static_cast<float> (std::tanh (1.3 * input) / 1.3);
-        const float steps = 512.0f * s + 0.5f;   // within +-395: an int holds its floor
-        const auto whole = static_cast<int> (steps);
-        return static_cast<float> (whole - (steps < static_cast<float> (whole) ? 1 : 0)) * 0.001953125f;
+        return static_cast<float> (floorToInteger (512.0f * s + 0.5f)) * 0.001953125f;
     }
 
     // Exact floor for values well inside the 64-bit range, without a library call.
@@ -400,9 +398,7 @@ private:
         {
             if (stepping)
             {
-                const double offset = position - windowStart;
-                const auto whole = static_cast<int> (offset);
-                index = windowStartIndex + whole - (offset < double (whole) ? 1 : 0);
+                index = windowStartIndex + static_cast<int> (floorToInteger (position - windowStart));
                 index += index < 0 ? kBufferSlots : index >= kBufferSlots ? -kBufferSlots : 0;
             }
             else

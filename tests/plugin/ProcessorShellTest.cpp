@@ -1,39 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "support/ExpectedParameters.h"
 #include "support/ProcessorFixture.h"
 
 using namespace testing_support;
-
-namespace
-{
-struct ExpectedParam
-{
-    const char* id;
-    const char* name;
-    float start, end, interval, defaultValue;
-};
-
-// What a host sees, in the order it sees it.
-const ExpectedParam kExpectedParams[] = {
-    { "mix",     "Mix",               0.0f,  1.0f, 0.001f, 0.5f  },
-    { "clock",   "Clock",             0.0f,  1.0f, 0.001f, 0.5f  },
-    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 1.0f, 0.0f  },
-    { "volume",  "Volume",            0.0f,  1.0f, 0.001f, 0.87f },
-    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f,   1.0f  },
-    { "sync",    "Sync",              0.0f,  1.0f, 1.0f,   0.0f  },
-    { "bypass",  "Bypass",            0.0f,  1.0f, 1.0f,   0.0f  },
-};
-} // namespace
 
 TEST (ProcessorShell, ParametersAsAHostSeesThem)
 {
     QuorinProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), (int) std::size (kExpectedParams));
+    ASSERT_EQ (params.size(), kNumParameters);
 
     for (int i = 0; i < params.size(); ++i)
     {
-        const auto& expected = kExpectedParams[i];
+        const auto& expected = kExpectedParameters[i];
         SCOPED_TRACE (expected.id);
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
@@ -44,9 +24,9 @@ TEST (ProcessorShell, ParametersAsAHostSeesThem)
         EXPECT_FALSE (ranged->isMetaParameter());
         EXPECT_EQ (ranged->getVersionHint(), 0);
         const auto& range = ranged->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, expected.start);
-        EXPECT_FLOAT_EQ (range.end, expected.end);
-        EXPECT_FLOAT_EQ (range.interval, expected.interval);
+        EXPECT_FLOAT_EQ (range.start, expected.minimum);
+        EXPECT_FLOAT_EQ (range.end, expected.maximum);
+        EXPECT_FLOAT_EQ (range.interval, expected.step);
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), expected.defaultValue);
         EXPECT_FLOAT_EQ (rawParam (p, expected.id), expected.defaultValue);

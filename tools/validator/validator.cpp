@@ -11,6 +11,7 @@
 
 #include "AudioFiles.h"
 #include "HostedPlugin.h"
+#include "support/ExpectedParameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,26 +27,9 @@ namespace
 {
 //==============================================================================
 // What a host must see, in this order.
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float minimum, maximum, defaultValue;
-    float step;   // 0.001 for the knobs, 1 for counts and switches
-
-    float normalise (float value) const { return (value - minimum) / (maximum - minimum); }
-};
-
-const ExpectedParameter kExpectedParameters[] {
-    { "mix",     "Mix",               0.0f,  1.0f, 0.5f,  0.001f },
-    { "clock",   "Clock",             0.0f,  1.0f, 0.5f,  0.001f },
-    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f, 1.0f  },
-    { "volume",  "Volume",            0.0f,  1.0f, 0.87f, 0.001f },
-    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f,  1.0f   },
-    { "sync",    "Sync",              0.0f,  1.0f, 0.0f,  1.0f   },
-    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f,  1.0f   },
-};
-constexpr int kNumParameters = (int) std::size (kExpectedParameters);
+using testing_support::ExpectedParameter;
+using testing_support::kExpectedParameters;
+using testing_support::kNumParameters;
 
 const double kSampleRates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
 const std::vector<std::vector<int>> kBlockPatterns { { 1 }, { 7 }, { 64 }, { 512 }, { 4096 },

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <iterator>
+
+// The parameters as a host must see them, in this order. Shared by the unit
+// tests and the plug-in validator so both check against one list.
+namespace testing_support
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+    float step;   // 0.001 for the knobs, 1 for counts and switches
+
+    float normalise (float value) const { return (value - minimum) / (maximum - minimum); }
+};
+
+inline constexpr ExpectedParameter kExpectedParameters[] {
+    { "mix",     "Mix",               0.0f,  1.0f, 0.5f,  0.001f },
+    { "clock",   "Clock",             0.0f,  1.0f, 0.5f,  0.001f },
+    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f, 1.0f  },
+    { "volume",  "Volume",            0.0f,  1.0f, 0.87f, 0.001f },
+    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f,  1.0f   },
+    { "sync",    "Sync",              0.0f,  1.0f, 0.0f,  1.0f   },
+    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f,  1.0f   },
+};
+
+inline constexpr int kNumParameters = (int) std::size (kExpectedParameters);
+} // namespace testing_support
