@@ -52,21 +52,6 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& sa
     return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
 }
 
-// A host transport that reports a tempo and nothing else.
-struct TempoPlayHead : juce::AudioPlayHead
-{
-    explicit TempoPlayHead (double bpmIn) : bpm (bpmIn) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-
-    double bpm;
-};
-
 // "1,7,64" -> {1, 7, 64}; empty when any entry is not a positive count.
 inline std::vector<int> parseBlockSizes (const juce::String& text)
 {

@@ -17,6 +17,7 @@
 
 #include "AudioFiles.h"
 #include "PluginProcessor.h"
+#include "support/TestPlayHead.h"
 
 #include <iostream>
 
@@ -180,7 +181,8 @@ int main (int argc, char** argv)
         return usage (problem);
 
     const int largestBlock = *std::max_element (options->blockSizes.begin(), options->blockSizes.end());
-    quorintools::TempoPlayHead transport (options->bpm);
+    TestPlayHead transport;
+    transport.bpm = options->bpm;
     if (options->bpm > 0.0)
         processor.setPlayHead (&transport);
 

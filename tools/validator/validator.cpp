@@ -12,6 +12,7 @@
 #include "AudioFiles.h"
 #include "HostedPlugin.h"
 #include "support/ExpectedParameters.h"
+#include "support/TestPlayHead.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -528,7 +529,8 @@ juce::String checkTempo (Context& context)
     constexpr double rate = 48000.0, hostBpm = 90.0;
     const auto blob = stateBlob ({ { "sync", 1.0f }, { "repeats", 3.0f } });
     const auto input = makeNoise (rate, 1.5, 13);
-    TempoPlayHead transport (hostBpm);
+    TestPlayHead transport;
+    transport.bpm = hostBpm;
 
     for (const auto& plugin : context.plugins)
     {
