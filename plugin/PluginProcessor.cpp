@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "Editor.h"
+#include "StateBlob.h"
 
 #include <cmath>
 
@@ -51,16 +52,13 @@ void replaceNonFiniteValues (juce::ValueTree& tree)
 // text length it declares is unreadable as a whole.
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
-    constexpr juce::uint32 kXmlBlobMagic = 0x21324356;
-    constexpr int kHeaderBytes = 8;
-
-    if (data == nullptr || sizeInBytes <= kHeaderBytes)
+    if (sizeInBytes <= 0)
         return {};
 
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) == kXmlBlobMagic
-        && (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4) > (juce::int64) sizeInBytes - kHeaderBytes)
-        return {};
+    const auto available = (std::size_t) sizeInBytes;
+    if (const auto length = quorin::StateBlob::declaredTextLength (data, available))
+        if (*length > available - quorin::StateBlob::kHeaderBytes)
+            return {};
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }

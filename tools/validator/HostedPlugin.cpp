@@ -1,27 +1,22 @@
 #include "HostedPlugin.h"
+#include "StateBlob.h"
 
 namespace quorintools
 {
 namespace
 {
-constexpr juce::uint32 kXmlBlobMagic = 0x21324356;   // copyXmlToBinary's header
-constexpr int kBlobHeaderBytes = 8;
-
-// copyXmlToBinary writes magic, text length, the text and a terminating zero;
-// anything after that (the VST3 wrapper's trailer) is not part of the blob.
+// A blob is its header, its text and a terminating zero; anything after that
+// (the VST3 wrapper's trailer) is not part of it.
 std::optional<juce::MemoryBlock> leadingBlob (const juce::MemoryBlock& data)
 {
-    if (data.getSize() < (size_t) kBlobHeaderBytes)
+    const auto length = quorin::StateBlob::declaredTextLength (data.getData(), data.getSize());
+    if (! length)
         return std::nullopt;
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-    if (juce::ByteOrder::littleEndianInt (bytes) != kXmlBlobMagic)
-        return std::nullopt;
-
-    const auto blobSize = (size_t) kBlobHeaderBytes + juce::ByteOrder::littleEndianInt (bytes + 4) + 1;
+    const auto blobSize = quorin::StateBlob::kHeaderBytes + *length + 1;
     if (blobSize > data.getSize())
         return std::nullopt;
-    return juce::MemoryBlock (bytes, blobSize);
+    return juce::MemoryBlock (data.getData(), blobSize);
 }
 
 // The Turtle literal that follows the plug-in's state property.
