@@ -56,45 +56,40 @@ void engineCalls (benchmark::State& state, double seconds, int repeats)
     quorinbench::countItems (state, kBlock);
 }
 
-void floorEngineCall (benchmark::State& state)
+// Runs the floor's maths for every sample of a block; itemsPerSample says how
+// many items (engine calls, channel-samples) one sample's maths stands for.
+template <typename Floor>
+void measureFloor (benchmark::State& state, Floor floorOf, int itemsPerSample)
 {
     const auto& a = quorinbench::floorArguments();
     for (auto _ : state)
     {
         double sum = 0.0;
         for (int i = 0; i < kBlock; ++i)
-            sum += quorinbench::engineCallFloor (a, i);
+            sum += floorOf (a, i);
         benchmark::DoNotOptimize (sum);
     }
-    quorinbench::countItems (state, kBlock);
+    quorinbench::countItems (state, itemsPerSample * kBlock);
+}
+
+void floorEngineCall (benchmark::State& state)
+{
+    measureFloor (state, quorinbench::engineCallFloor, 1);
 }
 
 void floorProcessorSample (benchmark::State& state)
 {
-    const auto& a = quorinbench::floorArguments();
-    for (auto _ : state)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < kBlock; ++i)
-            sum += quorinbench::processorSampleFloor (a, i);
-        benchmark::DoNotOptimize (sum);
-    }
-    quorinbench::countItems (state, kBlock);
+    measureFloor (state, quorinbench::processorSampleFloor, 1);
 }
 
 // One processor sample and two engine calls per stereo sample, per channel-sample.
 void floorStereoChannelSample (benchmark::State& state)
 {
-    const auto& a = quorinbench::floorArguments();
-    for (auto _ : state)
+    measureFloor (state, [] (const quorinbench::FloorArguments& a, int i)
     {
-        double sum = 0.0;
-        for (int i = 0; i < kBlock; ++i)
-            sum += quorinbench::processorSampleFloor (a, i) + quorinbench::engineCallFloor (a, i)
-                   + quorinbench::engineCallFloor (a, (i + kBlock / 2) % kBlock);
-        benchmark::DoNotOptimize (sum);
-    }
-    quorinbench::countItems (state, 2 * kBlock);
+        return quorinbench::processorSampleFloor (a, i) + quorinbench::engineCallFloor (a, i)
+               + quorinbench::engineCallFloor (a, (i + kBlock / 2) % kBlock);
+    }, 2);
 }
 
 struct Setting
