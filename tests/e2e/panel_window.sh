@@ -13,16 +13,6 @@ for tool in xdotool import; do
   command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"
 done
 
-# Ask everything to stop first: Xvfb killed outright leaves its display lock
-# behind, and the next run has to skip that display.
-panel_cleanup() {
-  local pid
-  for pid in "${E2E_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  sleep 0.5
-  e2e_cleanup
-}
-trap panel_cleanup EXIT
-
 KEEP="$QUORIN_BUILD_DIR/e2e-panel_window"
 rm -rf "$KEEP"
 

@@ -2,8 +2,6 @@
 # display, and cleanup of everything started.
 set -euo pipefail
 
-: "${QUORIN_APP:?QUORIN_APP must point at the standalone binary}"
-
 E2E_TMP="$(mktemp -d /tmp/quorin-e2e.XXXXXX)"
 E2E_PIDS=()
 
@@ -30,18 +28,21 @@ e2e_new_home() {
   E2E_SETTINGS="$HOME/.config/QUORIN.settings"
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY. The server keeps its
+# atoms when clients come and go (-noreset).
 e2e_start_xvfb() {
   command -v Xvfb >/dev/null || e2e_skip "Xvfb is not installed"
   local n
   for n in $(seq 90 140); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "${1:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
+    Xvfb ":$n" -screen 0 "${1:-1600x1000x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local xvfb=$!
+    E2E_PIDS+=("$xvfb")
     export DISPLAY=":$n"
     for _ in $(seq 50); do
+      # Another run may have taken this display a moment earlier: ours then exits.
+      kill -0 "$xvfb" 2>/dev/null || continue 2
       xdpyinfo >/dev/null 2>&1 && return 0
-      [[ -e /tmp/.X11-unix/X$n ]] && { sleep 0.2; return 0; }
       sleep 0.1
     done
     e2e_fail "Xvfb did not start on :$n"
@@ -51,6 +52,7 @@ e2e_start_xvfb() {
 
 # Starts the app in the background; its pid goes to APP_PID.
 e2e_start_app() {
+  : "${QUORIN_APP:?QUORIN_APP must point at the standalone binary}"
   "$QUORIN_APP" >"$E2E_TMP/app$1.log" 2>&1 &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
@@ -91,6 +93,7 @@ XML
 
 # Starts the app with no display; its pid goes to APP_PID.
 e2e_start_headless() {
+  : "${QUORIN_APP:?QUORIN_APP must point at the standalone binary}"
   (unset DISPLAY; exec "$QUORIN_APP") >"$E2E_TMP/headless$1.log" 2>&1 &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
