@@ -5,7 +5,7 @@
 
 #include "BenchCommon.h"
 
-#include "support/ProcessorFixture.h"
+#include "ProcessorFixture.h"
 
 #include <string>
 
@@ -16,22 +16,22 @@ constexpr int kChannels = 2;
 
 void configureWorstCase (QuorinProcessor& p)
 {
-    testing_support::setParam (p, "repeats", 10.0f);
-    testing_support::setParam (p, "sync", 1.0f);
-    testing_support::setParam (p, "clock", 1.0f);   // the shortest division: 1/32 at 120 BPM
-    testing_support::setParam (p, "speed", 12.0f);
+    quorin::setParam (p, "repeats", 10.0f);
+    quorin::setParam (p, "sync", 1.0f);
+    quorin::setParam (p, "clock", 1.0f);   // the shortest division: 1/32 at 120 BPM
+    quorin::setParam (p, "speed", 12.0f);
 }
 
 void processBlocks (benchmark::State& state, bool worstCase)
 {
     static juce::ScopedJuceInitialiser_GUI juceRuntime;   // the parameter store needs a message manager
     const int blockSize = (int) state.range (0);
-    auto p = testing_support::makePrepared (kSampleRate, kChannels, blockSize);
+    auto p = quorin::makePrepared (kSampleRate, kChannels, blockSize);
     if (worstCase)
         configureWorstCase (*p);
 
     juce::AudioBuffer<float> buffer (kChannels, blockSize);
-    const auto signal = testing_support::makeSignal (blockSize, kSampleRate);
+    const auto signal = quorin::makeSignal (blockSize, kSampleRate);
     juce::MidiBuffer midi;
     const auto runOneBlock = [&]
     {

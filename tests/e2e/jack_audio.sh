@@ -6,11 +6,11 @@
 # path), then the LV2 plug-in hosted by jalv.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/jack.sh"
-: "${QUORIN_BUILD_DIR:?}" "${QUORIN_STATE_TOOL:?}"
+: "${QUORIN_BUILD_DIR:?}" "${QUORIN_STATE_TOOL:?}" "${QUORIN_JACK_COMPARE:?}" "${QUORIN_LV2_BUNDLE:?}" "${QUORIN_LV2_URI:?}"
 
-COMPARE="$QUORIN_BUILD_DIR/tools/validator/quorin_jack_compare"
-LV2_BUNDLE="$QUORIN_BUILD_DIR/QUORIN_artefacts/Release/LV2/QUORIN.lv2"
-LV2_URI="https://quorin.dev/plugins/quorin"
+COMPARE="$QUORIN_JACK_COMPARE"
+LV2_BUNDLE="$QUORIN_LV2_BUNDLE"
+LV2_URI="$QUORIN_LV2_URI"
 RATE=48000
 [[ -x "$COMPARE" ]] || e2e_fail "$COMPARE is missing (target quorin_jack_compare)"
 

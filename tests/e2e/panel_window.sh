@@ -7,7 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 : "${QUORIN_BUILD_DIR:?}"
-SNAPSHOT="$QUORIN_BUILD_DIR/tools/panel_snapshot"
+SNAPSHOT="${QUORIN_PANEL_SNAPSHOT:?}"
 [[ -x "$SNAPSHOT" ]] || e2e_fail "missing $SNAPSHOT (build the panel_snapshot target)"
 for tool in xdotool import; do
   command -v "$tool" >/dev/null || e2e_skip "$tool is not installed"

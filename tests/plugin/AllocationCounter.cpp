@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace testing_support
+namespace quorin
 {
 std::atomic<long>& AllocationCounter::count()
 {
@@ -16,14 +16,14 @@ bool& AllocationCounter::armed()
     static thread_local bool flag = false;
     return flag;
 }
-} // namespace testing_support
+} // namespace quorin
 
 namespace
 {
 void* countedAllocation (std::size_t size)
 {
-    if (testing_support::AllocationCounter::armed())
-        ++testing_support::AllocationCounter::count();
+    if (quorin::AllocationCounter::armed())
+        ++quorin::AllocationCounter::count();
 
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "support/AllocationCounter.h"
-#include "support/ProcessorFixture.h"
-#include "support/TestPlayHead.h"
+#include "ProcessorFixture.h"
+#include "TestPlayHead.h"
 
 #include <cmath>
 
-using namespace testing_support;
+using namespace quorin;
 
 TEST (BlockProcessing, DivisionChoiceFollowsTempoAndClock)
 {

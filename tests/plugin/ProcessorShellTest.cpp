@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/ExpectedParameters.h"
-#include "support/ProcessorFixture.h"
+#include "ExpectedParameters.h"
+#include "ProcessorFixture.h"
 
-using namespace testing_support;
+using namespace quorin;
 
 TEST (ProcessorShell, ParametersAsAHostSeesThem)
 {

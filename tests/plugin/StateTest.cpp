@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/ProcessorFixture.h"
+#include "ProcessorFixture.h"
 
-using namespace testing_support;
+using namespace quorin;
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 // Counts operator new calls on the current thread while a scope is armed.
 // The replacement operators live in AllocationCounter.cpp.
-namespace testing_support
+namespace quorin
 {
 struct AllocationCounter
 {
@@ -15,4 +15,4 @@ struct AllocationCounter
     ~AllocationCounter() { armed() = false; }
     long allocations() const { return count().load(); }
 };
-} // namespace testing_support
+} // namespace quorin

@@ -6,7 +6,7 @@
 
 #include "Editor.h"
 #include "PluginProcessor.h"
-#include "support/ProcessorFixture.h"
+#include "ProcessorFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,9 +30,9 @@ struct PanelRig
     ~PanelRig() { editor.reset(); }
 
     // Sets a parameter by its value in its own units, as a host would.
-    void set (const char* id, float value) { testing_support::setParam (proc, id, value); }
+    void set (const char* id, float value) { quorin::setParam (proc, id, value); }
 
-    float raw (const char* id) const { return testing_support::rawParam (proc, id); }
+    float raw (const char* id) const { return quorin::rawParam (proc, id); }
 
     // Writes the raw value directly, finer than the parameter's step allows.
     void storeRaw (const char* id, float value) { proc.parameterState.getRawParameterValue (id)->store (value); }

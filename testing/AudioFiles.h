@@ -1,15 +1,15 @@
 #pragma once
 
 // Shared by quorin_render, quorin_validator and quorin_jack_compare: 32-bit
-// float WAV in and out (it keeps every sample bit for bit, so outputs can be
-// compared exactly), block sizes, and a transport that reports a tempo.
+// float WAV in and out, which keeps every sample bit for bit, so outputs can be
+// compared exactly.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
 
-namespace quorintools
+namespace quorin
 {
 struct Audio
 {
@@ -52,30 +52,4 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& sa
     return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
 }
 
-// "1,7,64" -> {1, 7, 64}; empty when any entry is not a positive count.
-inline std::vector<int> parseBlockSizes (const juce::String& text)
-{
-    std::vector<int> sizes;
-    for (const auto& token : juce::StringArray::fromTokens (text, ",", {}))
-    {
-        if (! token.trim().containsOnly ("0123456789") || token.getIntValue() <= 0)
-            return {};
-        sizes.push_back (token.getIntValue());
-    }
-    return sizes;
-}
-
-// Calls process (start, length) over totalSamples in blocks whose sizes cycle through blockSizes.
-template <typename Process>
-void forEachBlock (int totalSamples, const std::vector<int>& blockSizes, Process&& process)
-{
-    size_t next = 0;
-    for (int start = 0; start < totalSamples;)
-    {
-        const int length = std::min (blockSizes[next], totalSamples - start);
-        process (start, length);
-        start += length;
-        next = (next + 1) % blockSizes.size();
-    }
-}
-} // namespace quorintools
+} // namespace quorin

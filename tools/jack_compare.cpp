@@ -37,6 +37,7 @@
 
 #include "AudioFiles.h"
 #include "PluginProcessor.h"
+#include "ProcessorRun.h"
 
 #include <array>
 #include <iostream>
@@ -76,12 +77,7 @@ juce::AudioBuffer<float> runProcessor (const juce::MemoryBlock& state, double sa
     processor.setRateAndBufferSizeDetails (sampleRate, kBlock);
     processor.prepareToPlay (sampleRate, kBlock);
 
-    juce::MidiBuffer midi;
-    quorintools::forEachBlock (input.getNumSamples(), { kBlock }, [&] (int start, int length)
-    {
-        juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), kChannels, start, length);
-        processor.processBlock (block, midi);
-    });
+    quorin::processInBlocks (processor, input, { kBlock });
     return input;
 }
 
@@ -262,7 +258,7 @@ int makeSignal (const juce::File& file, double rate, double seconds)
         for (int ch = 0; ch < kChannels; ++ch)
             signal.setSample (ch, i, inBurst ? 0.05f + 0.35f * (random.nextFloat() - 0.5f) : 0.0f);
     }
-    return quorintools::writeWav (file, signal, rate) ? 0 : usage ("cannot write " + file.getFullPathName());
+    return quorin::writeWav (file, signal, rate) ? 0 : usage ("cannot write " + file.getFullPathName());
 }
 } // namespace
 
@@ -276,8 +272,8 @@ int main (int argc, char** argv)
     if (args.size() != 3 && ! (args.size() == 5 && args[3] == "--tolerance"))
         return usage ("wrong arguments");
 
-    const auto signal = quorintools::readWav (cwd.getChildFile (args[0]));
-    const auto recording = quorintools::readWav (cwd.getChildFile (args[1]));
+    const auto signal = quorin::readWav (cwd.getChildFile (args[0]));
+    const auto recording = quorin::readWav (cwd.getChildFile (args[1]));
     const auto stateXml = juce::parseXML (cwd.getChildFile (args[2]));
     if (! signal || ! recording || recording->samples.getNumChannels() != kChannels || stateXml == nullptr)
         return usage ("cannot read the signal, the stereo recording or the state XML");

@@ -4,8 +4,10 @@
 
 #include <optional>
 
-// A play head that reports what a test tells it: no position at all, a
-// position without a tempo, or a position with a given tempo.
+namespace quorin
+{
+// A play head that reports what it is told: no position at all, a position
+// without a tempo, or a position with a given tempo (a host's transport).
 class TestPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -23,3 +25,4 @@ public:
         return info;
     }
 };
+} // namespace quorin

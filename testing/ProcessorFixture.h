@@ -1,12 +1,13 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorRun.h"
 
 #include <memory>
 #include <vector>
 
 // Helpers for driving a QuorinProcessor the way a host does.
-namespace testing_support
+namespace quorin
 {
 inline void setParam (QuorinProcessor& p, const char* id, float plainValue)
 {
@@ -54,19 +55,14 @@ inline std::vector<float> makeSignal (int numSamples, double sampleRate, unsigne
 // the same input; returns the output channels.
 inline std::vector<std::vector<float>> runBlocks (QuorinProcessor& p, const std::vector<float>& input, int channels, int blockSize)
 {
-    std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> (input.size()));
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        buffer.setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, input.data() + start, n);
-        p.processBlock (buffer, midi);
-        for (int ch = 0; ch < channels; ++ch)
-            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, out[(size_t) ch].begin() + (long) start);
-    }
+    juce::AudioBuffer<float> audio (channels, (int) input.size());
+    for (int ch = 0; ch < channels; ++ch)
+        audio.copyFrom (ch, 0, input.data(), (int) input.size());
+    processInBlocks (p, audio, { blockSize });
+
+    std::vector<std::vector<float>> out;
+    for (int ch = 0; ch < channels; ++ch)
+        out.emplace_back (audio.getReadPointer (ch), audio.getReadPointer (ch) + input.size());
     return out;
 }
-} // namespace testing_support
+} // namespace quorin

@@ -1,7 +1,7 @@
 #include "HostedPlugin.h"
 #include "StateBlob.h"
 
-namespace quorintools
+namespace quorin
 {
 namespace
 {
@@ -171,4 +171,4 @@ juce::MemoryBlock xmlBlob (const juce::XmlElement& xml)
     juce::AudioProcessor::copyXmlToBinary (xml, blob);
     return blob;
 }
-} // namespace quorintools
+} // namespace quorin

@@ -4,7 +4,7 @@
 
 // The parameters as a host must see them, in this order. Shared by the unit
 // tests and the plug-in validator so both check against one list.
-namespace testing_support
+namespace quorin
 {
 struct ExpectedParameter
 {
@@ -27,4 +27,4 @@ inline constexpr ExpectedParameter kExpectedParameters[] {
 };
 
 inline constexpr int kNumParameters = (int) std::size (kExpectedParameters);
-} // namespace testing_support
+} // namespace quorin

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace quorintools
+namespace quorin
 {
 enum class Format { lv2, vst3 };
 
@@ -47,4 +47,4 @@ bool importBlob (Format, juce::AudioPluginInstance&, const juce::MemoryBlock& bl
 // The "PARAMS" XML inside a blob (copyXmlToBinary format).
 std::unique_ptr<juce::XmlElement> blobXml (const juce::MemoryBlock& blob);
 juce::MemoryBlock xmlBlob (const juce::XmlElement& xml);
-} // namespace quorintools
+} // namespace quorin

@@ -5,7 +5,7 @@
 # then dies with BadAtom. xprop creates them, on a server that
 # keeps its atoms (-noreset): removing a property that is not there creates its
 # name and sets nothing.
-source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/common.sh"
 
 command -v xprop >/dev/null || e2e_skip "xprop (x11-utils) is not installed"
 e2e_start_xvfb 1280x800x24

@@ -7,7 +7,7 @@
 set -euo pipefail
 : "${QUORIN_APP:?}" "${QUORIN_STATE_TOOL:?}"
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/common.sh"
 fail() { e2e_fail "$@"; }
 work="$E2E_TMP"
 e2e_new_home 1

@@ -17,7 +17,8 @@
 
 #include "AudioFiles.h"
 #include "PluginProcessor.h"
-#include "support/TestPlayHead.h"
+#include "ProcessorRun.h"
+#include "TestPlayHead.h"
 
 #include <iostream>
 
@@ -64,7 +65,7 @@ std::optional<Options> parse (const juce::StringArray& args, juce::String& probl
 
         if (arg == "--blocks")
         {
-            options.blockSizes = quorintools::parseBlockSizes (args[++i]);
+            options.blockSizes = quorin::parseBlockSizes (args[++i]);
             if (options.blockSizes.empty()) { problem = "bad block sizes " + args[i]; return std::nullopt; }
         }
         else if (arg == "--state")
@@ -143,20 +144,10 @@ bool applySettings (QuorinProcessor& processor, const Options& options, juce::St
 // Processes the buffer in place, after preRoll samples of silence.
 void render (QuorinProcessor& processor, juce::AudioBuffer<float>& audio, const Options& options)
 {
-    const int channels = audio.getNumChannels();
-    juce::MidiBuffer midi;
-
-    juce::AudioBuffer<float> silence (channels, options.preRoll);
+    juce::AudioBuffer<float> silence (audio.getNumChannels(), options.preRoll);
     silence.clear();
-
-    for (auto* buffer : { &silence, &audio })
-    {
-        quorintools::forEachBlock (buffer->getNumSamples(), options.blockSizes, [&] (int start, int length)
-        {
-            juce::AudioBuffer<float> block (buffer->getArrayOfWritePointers(), channels, start, length);
-            processor.processBlock (block, midi);
-        });
-    }
+    quorin::processInBlocks (processor, silence, options.blockSizes);
+    quorin::processInBlocks (processor, audio, options.blockSizes);
 }
 } // namespace
 
@@ -168,7 +159,7 @@ int main (int argc, char** argv)
     if (! options)
         return usage (problem);
 
-    auto input = quorintools::readWav (options->input);
+    auto input = quorin::readWav (options->input);
     if (! input)
         return usage ("cannot read " + options->input.getFullPathName() + " as WAV");
 
@@ -181,7 +172,7 @@ int main (int argc, char** argv)
         return usage (problem);
 
     const int largestBlock = *std::max_element (options->blockSizes.begin(), options->blockSizes.end());
-    TestPlayHead transport;
+    quorin::TestPlayHead transport;
     transport.bpm = options->bpm;
     if (options->bpm > 0.0)
         processor.setPlayHead (&transport);
@@ -199,7 +190,7 @@ int main (int argc, char** argv)
     render (processor, input->samples, *options);
     processor.releaseResources();
 
-    if (! quorintools::writeWav (options->output, input->samples, input->sampleRate))
+    if (! quorin::writeWav (options->output, input->samples, input->sampleRate))
     {
         std::cerr << "quorin_render: cannot write " << options->output.getFullPathName() << "\n";
         return 1;

@@ -11,8 +11,9 @@
 
 #include "AudioFiles.h"
 #include "HostedPlugin.h"
-#include "support/ExpectedParameters.h"
-#include "support/TestPlayHead.h"
+#include "ProcessorRun.h"
+#include "ExpectedParameters.h"
+#include "TestPlayHead.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,15 +23,15 @@
 #include <iostream>
 #include <map>
 
-using namespace quorintools;
+using namespace quorin;
 
 namespace
 {
 //==============================================================================
 // What a host must see, in this order.
-using testing_support::ExpectedParameter;
-using testing_support::kExpectedParameters;
-using testing_support::kNumParameters;
+using quorin::ExpectedParameter;
+using quorin::kExpectedParameters;
+using quorin::kNumParameters;
 
 const double kSampleRates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
 const std::vector<std::vector<int>> kBlockPatterns { { 1 }, { 7 }, { 64 }, { 512 }, { 4096 },
@@ -254,15 +255,10 @@ juce::String runHosted (Context& context, const PluginUnderTest& plugin, const A
     instance->setPlayHead (transport);
     instance->prepareToPlay (input.sampleRate, largest);
     output.makeCopyOf (input.samples);
-    juce::MidiBuffer midi;
-    int blockIndex = 0;
-
-    forEachBlock (output.getNumSamples(), blockSizes, [&] (int start, int length)
+    processInBlocks (*instance, output, blockSizes, [&] (int blockIndex)
     {
         if (beforeBlock)
-            beforeBlock (*instance, blockIndex++);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
-        instance->processBlock (block, midi);
+            beforeBlock (*instance, blockIndex);
     });
 
     instance->releaseResources();
