@@ -6,6 +6,8 @@
 // input, so the same build always produces the same bytes; make_art writes
 // them into resources/ and a test regenerates them to compare.
 
+#include "PanelGeometry.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,47 +20,27 @@
 #include <string>
 #include <vector>
 
-namespace quorinart
+namespace quorin
 {
-//==============================================================================
-// Colours are 0xAARRGGBB.
-constexpr std::uint32_t kBlack     = 0xff000000;
-constexpr std::uint32_t kOrange    = 0xffff9900;
-constexpr std::uint32_t kPeach     = 0xffffcc99;
-constexpr std::uint32_t kSalmon    = 0xffcc6666;
-constexpr std::uint32_t kLilac     = 0xffcc99cc;
-constexpr std::uint32_t kTrackGrey = 0xff8a8a8a;
-constexpr std::uint32_t kDarkGrey  = 0xff646464;
+// Colours only the images' files use: the clear backgrounds and the glyph ink.
 constexpr std::uint32_t kClearWhite = 0x00ffffff;
 constexpr std::uint32_t kClearBlack = 0x00000000;
 constexpr std::uint32_t kInkWhite  = 0xffffffff;
 
-constexpr std::array<std::uint32_t, 4> kKnobColours { kOrange, kPeach, kSalmon, kLilac };
-
-constexpr int kPanelWidth = 528;
-constexpr int kPanelHeight = 288;
-
-// Knob geometry shared with the editor: centres, sweep and the dot path radius
-// the track is centred on.
-constexpr std::array<double, 4> kKnobCX { 155.5, 255.5, 355.5, 455.5 };
-constexpr double kKnobCY = 151.0;
-constexpr double kStartDeg = 241.4;
-constexpr double kEndDeg = -61.4;
-constexpr double kTrackMidRadius = 34.8;
-constexpr double kTrackHalfWidth = 6.2;
-constexpr double kPi = 3.14159265358979;
+// Where value 1 lies on each track.
+constexpr double kEndDeg = (double) kStartDeg - (double) kSweepDeg;
 
 // The readout strip holds these characters left to right, one blank column apart.
 constexpr const char* kStripChars = "0123456789+-%.KOF/";
 constexpr int kGlyphRows = 7;
 
 //==============================================================================
-struct Image
+struct ArtImage
 {
     int width = 0, height = 0;
     std::vector<std::uint32_t> px;
 
-    Image (int w, int h, std::uint32_t fill) : width (w), height (h), px ((size_t) (w * h), fill) {}
+    ArtImage (int w, int h, std::uint32_t fill) : width (w), height (h), px ((size_t) (w * h), fill) {}
 
     bool contains (int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     std::uint32_t at (int x, int y) const { return px[(size_t) (y * width + x)]; }
@@ -84,6 +66,11 @@ struct Image
         fillWhere (x0, y0, x1, y1, c, [] (double, double) { return true; });
     }
 };
+
+inline void fillRect (ArtImage& img, PanelRect r, std::uint32_t c)
+{
+    img.fillRect (r.x, r.y, r.right() - 1, r.bottom() - 1, c);
+}
 
 //==============================================================================
 // Shapes as point tests in continuous coordinates (pixel x covers x to x+1).
@@ -112,7 +99,7 @@ inline bool insideRoundedBox (double px, double py, double x0, double y0, double
 }
 
 // Inclusive pixel box with rounded corners.
-inline void fillRounded (Image& img, int x0, int y0, int x1, int y1, Radii r, std::uint32_t c)
+inline void fillRounded (ArtImage& img, int x0, int y0, int x1, int y1, Radii r, std::uint32_t c)
 {
     img.fillWhere (x0, y0, x1, y1, c, [=] (double px, double py)
                    { return insideRoundedBox (px, py, x0, y0, x1 + 1, y1 + 1, r); });
@@ -196,7 +183,7 @@ inline int textWidth (const std::string& text)
     return w;
 }
 
-inline void drawGlyph (Image& img, char ch, int x, int y, std::uint32_t c)
+inline void drawGlyph (ArtImage& img, char ch, int x, int y, std::uint32_t c)
 {
     const auto& rows = glyphRows (ch);
     for (int r = 0; r < (int) rows.size(); ++r)
@@ -205,7 +192,7 @@ inline void drawGlyph (Image& img, char ch, int x, int y, std::uint32_t c)
                 img.set (x + k, y + r, c);
 }
 
-inline void drawLetters (Image& img, const std::string& text, int x, int y, std::uint32_t c)
+inline void drawLetters (ArtImage& img, const std::string& text, int x, int y, std::uint32_t c)
 {
     for (char ch : text)
     {
@@ -215,7 +202,7 @@ inline void drawLetters (Image& img, const std::string& text, int x, int y, std:
 }
 
 // Centred on a column that may lie between two pixels (the knob centres do).
-inline void drawLettersCentred (Image& img, const std::string& text, double centreX, int y, std::uint32_t c)
+inline void drawLettersCentred (ArtImage& img, const std::string& text, double centreX, int y, std::uint32_t c)
 {
     drawLetters (img, text, (int) std::lround (centreX - textWidth (text) / 2.0), y, c);
 }
@@ -224,7 +211,7 @@ inline void drawLettersCentred (Image& img, const std::string& text, double cent
 // Anti-aliased drawing for the badge: 4 x 4 samples per pixel, blended over
 // black, so every pixel is a shade of the colour.
 template <typename Inside>
-void fillSmooth (Image& img, int x0, int y0, int x1, int y1, std::uint32_t colour, Inside inside)
+void fillSmooth (ArtImage& img, int x0, int y0, int x1, int y1, std::uint32_t colour, Inside inside)
 {
     constexpr int kSub = 4;
     for (int y = y0; y <= y1; ++y)
@@ -253,7 +240,7 @@ void fillSmooth (Image& img, int x0, int y0, int x1, int y1, std::uint32_t colou
 
 // Bar along the top and arm down the left, joined by a wide outer curve and a
 // tight inner one.
-inline void drawFrameElbow (Image& img)
+inline void drawFrameElbow (ArtImage& img)
 {
     constexpr int left = 22, top = 16, right = 320, barBottom = 41, armRight = 82, armBottom = 80;
     constexpr double outerRadius = 34.0, innerRadius = 12.0;
@@ -276,7 +263,7 @@ struct Block
     const char* tag;   // small black number in the lower right corner
 };
 
-inline void drawBlock (Image& img, const Block& b)
+inline void drawBlock (ArtImage& img, const Block& b)
 {
     fillRounded (img, b.x0, b.y0, b.x1, b.y1, b.radii, b.colour);
     const std::string tag = b.tag;
@@ -284,7 +271,7 @@ inline void drawBlock (Image& img, const Block& b)
         drawLetters (img, tag, b.x1 - 3 - textWidth (tag) + 1, b.y1 - 3 - kGlyphRows + 1, kBlack);
 }
 
-inline void drawBlocks (Image& img)
+inline void drawBlocks (ArtImage& img)
 {
     const Block blocks[] {
         // top right
@@ -308,7 +295,7 @@ inline void drawBlocks (Image& img)
 // Wide, squared letters for the product name, built from strokes.
 struct LogoPen
 {
-    Image& img;
+    ArtImage& img;
     int top, bottom;
     static constexpr int kStem = 7, kBar = 5;
     static constexpr double kOuter = 11.0, kInner = 5.0;
@@ -370,7 +357,7 @@ struct LogoPen
     }
 };
 
-inline void drawLogo (Image& img)
+inline void drawLogo (ArtImage& img)
 {
     constexpr int left = 108, wide = 54, gap = 12;
     const LogoPen pen { img, 60, 85 };
@@ -384,7 +371,7 @@ inline void drawLogo (Image& img)
 }
 
 // Round badge: a ring with the initials Q and R, smoothed.
-inline void drawBadge (Image& img)
+inline void drawBadge (ArtImage& img)
 {
     constexpr double cx = 476.0, cy = 75.5, outer = 18.0, ringWidth = 2.4;
 
@@ -415,8 +402,9 @@ inline void drawBadge (Image& img)
     });
 }
 
-inline void drawTrack (Image& img, double cx)
+inline void drawTrack (ArtImage& img, int knob)
 {
+    const double cx = kKnobCX[(size_t) knob];
     auto endPoint = [cx] (double deg)
     {
         const double a = deg * kPi / 180.0;
@@ -425,9 +413,9 @@ inline void drawTrack (Image& img, double cx)
     const auto start = endPoint (kStartDeg), end = endPoint (kEndDeg);
 
     // Integer pixel coordinates, as the editor measures them.
-    const int box = (int) cx;
-    for (int y = 105; y <= 197; ++y)
-        for (int x = box - 46; x <= box + 46; ++x)
+    const auto box = knobBox (knob);
+    for (int y = box.y; y < box.bottom(); ++y)
+        for (int x = box.x; x < box.right(); ++x)
         {
             const double d = std::hypot (x - cx, y - kKnobCY);
             double deg = std::atan2 (-(y - kKnobCY), x - cx) * 180.0 / kPi;
@@ -443,7 +431,7 @@ inline void drawTrack (Image& img, double cx)
 }
 
 // Eleven short scale marks outside each track, in dark grey.
-inline void drawScaleMarks (Image& img, double cx)
+inline void drawScaleMarks (ArtImage& img, double cx)
 {
     constexpr int marks = 11;
     for (int m = 0; m < marks; ++m)
@@ -456,43 +444,43 @@ inline void drawScaleMarks (Image& img, double cx)
     }
 }
 
-inline void drawKnobs (Image& img)
+inline void drawKnobs (ArtImage& img)
 {
     static const char* const labels[] { "MIX", "CLOCK", "SPEED", "VOLUME" };
-    for (size_t i = 0; i < kKnobCX.size(); ++i)
+    for (int i = 0; i < kNumKnobs; ++i)
     {
-        drawScaleMarks (img, kKnobCX[i]);
-        drawTrack (img, kKnobCX[i]);
-        drawLettersCentred (img, labels[i], kKnobCX[i], 206, kKnobColours[i]);
+        drawScaleMarks (img, kKnobCX[(size_t) i]);
+        drawTrack (img, i);
+        drawLettersCentred (img, labels[i], kKnobCX[(size_t) i], kKnobLabelTop, kKnobColours[(size_t) i]);
     }
 }
 
-inline void drawRepeats (Image& img)
+inline void drawRepeats (ArtImage& img)
 {
-    drawLettersCentred (img, "REPEATS", 257.5, 229, kPeach);
-    for (int n = 0; n < 10; ++n)
-        img.fillRect (210 + 11 * n, 247, 215 + 11 * n, 273, n == 0 ? kPeach : kDarkGrey);
+    drawLettersCentred (img, "REPEATS", 257.5, kRepeatsLabelTop, kPeach);
+    for (int n = 0; n < kNumSegments; ++n)
+        fillRect (img, kFirstSegment.translated (kSegmentPitch * n, 0), n == 0 ? kSegmentLit : kSegmentUnlit);
 
     // Minus and plus: lilac squares with the sign cut out in black.
-    img.fillRect (174, 247, 204, 273, kLilac);
-    img.fillRect (320, 247, 350, 273, kLilac);
+    fillRect (img, kMinusRect, kLilac);
+    fillRect (img, kPlusRect, kLilac);
     img.fillRect (181, 259, 197, 261, kBlack);
     img.fillRect (327, 259, 343, 261, kBlack);
     img.fillRect (334, 252, 336, 268, kBlack);
 }
 
 // A lit pill button with its label in black.
-inline void drawButton (Image& img, int x0, int x1, std::uint32_t colour, const std::string& label)
+inline void drawButton (ArtImage& img, PanelRect face, std::uint32_t colour, const std::string& label)
 {
-    constexpr int y0 = 247, y1 = 273;
     constexpr double r = 9.0;
-    fillRounded (img, x0, y0, x1, y1, { r, r, r, r }, colour);
-    drawLettersCentred (img, label, (x0 + x1 + 1) / 2.0, 257, kBlack);
+    constexpr int labelTop = 257;
+    fillRounded (img, face.x, face.y, face.right() - 1, face.bottom() - 1, { r, r, r, r }, colour);
+    drawLettersCentred (img, label, (face.x + face.right()) / 2.0, labelTop, kBlack);
 }
 
-inline Image drawBase()
+inline ArtImage drawBase()
 {
-    Image img (kPanelWidth, kPanelHeight, kBlack);
+    ArtImage img (kPanelWidth, kPanelHeight, kBlack);
     drawFrameElbow (img);
     drawBlocks (img);
     drawLogo (img);
@@ -500,26 +488,25 @@ inline Image drawBase()
     drawLetters (img, "STEREO REVERSE DELAY . 7520", 107, 94, kLilac);
     drawKnobs (img);
     drawRepeats (img);
-    drawButton (img, 356, 428, kSalmon, "SYNC");
-    drawButton (img, 434, 506, kOrange, "BYPASS");
+    drawButton (img, kSyncFace, kSalmon, "SYNC");
+    drawButton (img, kBypassFace, kOrange, "BYPASS");
     return img;
 }
 
 //==============================================================================
 // dots.png: one 12-pixel disc per knob, black rim around the knob colour, on
 // clear white.
-inline Image drawDots()
+inline ArtImage drawDots()
 {
-    Image img (kPanelWidth, kPanelHeight, kClearWhite);
-    constexpr double radius = 6.0;
-
-    for (int s = 0; s < 4; ++s)
+    ArtImage img (kPanelWidth, kPanelHeight, kClearWhite);
+    for (int s = 0; s < kNumKnobs; ++s)
     {
-        const double cx = 139.0 + 100 * s, cy = 194.0;
-        auto inDisc = [=] (int x, int y) { return std::hypot (x + 0.5 - cx, y + 0.5 - cy) <= radius; };
+        const int left = kDotSourceX + kDotKnobPitch * s;
+        const double cx = left + kDotDiscCentre, cy = kDotSourceY + kDotDiscCentre;
+        auto inDisc = [=] (int x, int y) { return std::hypot (x + 0.5 - cx, y + 0.5 - cy) <= kDotDiscRadius; };
 
-        for (int y = 186; y <= 201; ++y)
-            for (int x = 131 + 100 * s; x <= 146 + 100 * s; ++x)
+        for (int y = kDotSourceY; y < kDotSourceY + kDotSize; ++y)
+            for (int x = left; x < left + kDotSize; ++x)
             {
                 if (! inDisc (x, y))
                     continue;
@@ -532,14 +519,14 @@ inline Image drawDots()
 
 //==============================================================================
 // d808_7px.png: the readout glyphs side by side, white ink on clear black.
-inline Image drawGlyphStrip()
+inline ArtImage drawGlyphStrip()
 {
     // Every glyph is followed by one blank column, the last one included.
     int width = 0;
     for (const char* c = kStripChars; *c != 0; ++c)
         width += glyphWidth (*c) + 1;
 
-    Image img (width, kGlyphRows, kClearBlack);
+    ArtImage img (width, kGlyphRows, kClearBlack);
     int x = 0;
     for (const char* c = kStripChars; *c != 0; ++c)
     {
@@ -567,7 +554,7 @@ inline void appendChunk (std::vector<unsigned char>& out, const char* type, cons
     appendBigEndian (out, (std::uint32_t) crc);
 }
 
-inline std::vector<unsigned char> encodePng (const Image& img)
+inline std::vector<unsigned char> encodePng (const ArtImage& img)
 {
     std::vector<unsigned char> raw;
     raw.reserve ((size_t) (img.height * (1 + img.width * 4)));
@@ -603,7 +590,7 @@ inline std::vector<unsigned char> encodePng (const Image& img)
 struct ArtFile
 {
     const char* fileName;
-    std::function<Image()> draw;
+    std::function<ArtImage()> draw;
 };
 
 inline const std::array<ArtFile, 3>& artFiles()
@@ -613,4 +600,4 @@ inline const std::array<ArtFile, 3>& artFiles()
                                                 ArtFile { "d808_7px.png", drawGlyphStrip } };
     return files;
 }
-} // namespace quorinart
+} // namespace quorin

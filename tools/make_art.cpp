@@ -10,9 +10,9 @@ int main (int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "resources";
 
-    for (const auto& file : quorinart::artFiles())
+    for (const auto& file : quorin::artFiles())
     {
-        const auto bytes = quorinart::encodePng (file.draw());
+        const auto bytes = quorin::encodePng (file.draw());
         const auto path = dir + "/" + file.fileName;
         std::ofstream out (path, std::ios::binary | std::ios::trunc);
         out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());

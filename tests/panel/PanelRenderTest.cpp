@@ -26,8 +26,8 @@ juce::Image expectedReadout (int knob, const juce::String& text)
 {
     juce::Image band (juce::Image::ARGB, 41, 7, false);
     band.clear (band.getBounds(), juce::Colours::black);
-    quorinfont::drawText (band, stripImage(), text, QuorinEditor::kCX[(size_t) knob] - (float) readoutArea (knob).getX(), 0,
-                          juce::Colour (QuorinEditor::kCol[(size_t) knob]));
+    quorinfont::drawText (band, stripImage(), text, quorin::kKnobCX[(size_t) knob] - (float) readoutArea (knob).getX(), 0,
+                          juce::Colour (quorin::kKnobColours[(size_t) knob]));
     return band;
 }
 

@@ -30,10 +30,10 @@ std::vector<unsigned char> embedded (const char* fileName)
 
 TEST (ArtRegeneration, GeneratorRedrawsTheCommittedImagesByteForByte)
 {
-    for (const auto& file : quorinart::artFiles())
+    for (const auto& file : quorin::artFiles())
     {
         SCOPED_TRACE (file.fileName);
-        const auto drawn = quorinart::encodePng (file.draw());
+        const auto drawn = quorin::encodePng (file.draw());
         const auto committed = readFile (std::string (QUORIN_SOURCE_DIR) + "/resources/" + file.fileName);
 
         ASSERT_FALSE (committed.empty());

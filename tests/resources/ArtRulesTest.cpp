@@ -1,6 +1,7 @@
 // The rules the panel code relies on, checked on the embedded images as the
 // editor decodes them.
 
+#include "PanelGeometry.h"
 #include "PixelFont.h"
 #include "support/PanelImages.h"
 
@@ -11,17 +12,11 @@
 #include <set>
 
 using namespace panel_test;
+using namespace quorin;
 
 namespace
 {
-constexpr std::array<float, 4> kCentres { 155.5f, 255.5f, 355.5f, 455.5f };
-constexpr float kCentreY = 151.0f;
-const std::array<juce::uint32, 4> kKnobColours { 0xffff9900, 0xffffcc99, 0xffcc6666, 0xffcc99cc };
-constexpr juce::uint32 kTrackGrey = 0xff8a8a8a;
-constexpr juce::uint32 kBlack = 0xff000000;
-constexpr juce::uint32 kPeach = 0xffffcc99;
-constexpr juce::uint32 kLilac = 0xffcc99cc;
-constexpr juce::uint32 kDarkGrey = 0xff646464;
+juce::Rectangle<int> toJuce (PanelRect r) { return { r.x, r.y, r.w, r.h }; }
 
 bool nearGrey (juce::Colour c)
 {
@@ -32,7 +27,7 @@ bool nearGrey (juce::Colour c)
 // Degrees counter-clockwise from +x with y up, cut at the bottom (-90..270).
 double angleOf (int x, int y, float cx)
 {
-    double deg = std::atan2 (-(y - (double) kCentreY), x - (double) cx) * 180.0 / 3.14159265358979;
+    double deg = std::atan2 (-(y - (double) kKnobCY), x - (double) cx) * 180.0 / kPi;
     if (deg < 0) deg += 360.0;
     if (deg >= 270.0) deg -= 360.0;
     return deg;
@@ -43,8 +38,9 @@ struct TrackPixel { int x, y; };
 std::vector<TrackPixel> nearGreyInKnobBox (const juce::Image& base, int knob)
 {
     std::vector<TrackPixel> found;
-    for (int y = 105; y <= 197; ++y)
-        for (int x = 109 + 100 * knob; x <= 201 + 100 * knob; ++x)
+    const auto box = knobBox (knob);
+    for (int y = box.y; y < box.bottom(); ++y)
+        for (int x = box.x; x < box.right(); ++x)
             if (nearGrey (base.getPixelAt (x, y)))
                 found.push_back ({ x, y });
     return found;
@@ -97,7 +93,7 @@ TEST (ArtRules, ImagesAreNonInterlacedRgba8WithTheirSizes)
 TEST (ArtRules, BaseIsOpaqueAndKeepsToThePaletteOutsideTheBadge)
 {
     const auto base = baseImage();
-    const std::set<juce::uint32> palette { kBlack, 0xffff9900, kPeach, 0xffcc6666, kLilac, kTrackGrey, kDarkGrey };
+    const std::set<juce::uint32> palette { kBlack, kOrange, kPeach, kSalmon, kLilac, kTrackGrey, kDarkGrey };
     const juce::Rectangle<int> badge = juce::Rectangle<int>::leftTopRightBottom (458, 57, 494, 94);
 
     // Inside the badge, only orange blended over black: (255a, 153a, 0).
@@ -132,13 +128,13 @@ TEST (ArtRules, EachKnobBoxHoldsOnlyItsTrackInTrackGrey)
     {
         SCOPED_TRACE ("knob " + std::to_string (knob));
         const auto track = nearGreyInKnobBox (base, knob);
-        const float cx = kCentres[(size_t) knob];
+        const float cx = kKnobCX[(size_t) knob];
 
         double minDistance = 1e9, maxDistance = 0, minAngle = 1e9, maxAngle = -1e9;
         for (const auto& p : track)
         {
             ASSERT_EQ (base.getPixelAt (p.x, p.y).getARGB(), kTrackGrey);
-            const double d = std::hypot (p.x - cx, p.y - kCentreY);
+            const double d = std::hypot (p.x - cx, p.y - kKnobCY);
             minDistance = std::min (minDistance, d);
             maxDistance = std::max (maxDistance, d);
             minAngle = std::min (minAngle, angleOf (p.x, p.y, cx));
@@ -149,20 +145,22 @@ TEST (ArtRules, EachKnobBoxHoldsOnlyItsTrackInTrackGrey)
         if (knob == 0)
             firstCount = track.size();
         EXPECT_EQ (track.size(), firstCount);
-        EXPECT_GE (minDistance, 26.0);
-        EXPECT_LE (maxDistance, 44.0);
+        EXPECT_GE (minDistance, kTrackMinDistance);
+        EXPECT_LE (maxDistance, kTrackMaxDistance);
         EXPECT_NEAR (maxDistance - minDistance, 12.5, 1.0);
 
         // Open at the bottom, from 241.4 over the top to -61.4, with round
         // ends about ten degrees beyond.
-        EXPECT_NEAR (maxAngle, 241.4 + 10.0, 2.0);
-        EXPECT_NEAR (minAngle, -61.4 - 10.0, 2.0);
+        const double endDeg = (double) kStartDeg - (double) kSweepDeg;
+        EXPECT_NEAR (maxAngle, kStartDeg + 10.0, 2.0);
+        EXPECT_NEAR (minAngle, endDeg - 10.0, 2.0);
 
         // Unbroken: every degree of the sweep meets track on the mid radius.
-        for (double deg = -61.4; deg <= 241.4; deg += 1.0)
+        for (double deg = endDeg; deg <= kStartDeg; deg += 1.0)
         {
-            const double a = deg * 3.14159265358979 / 180.0;
-            const int x = (int) std::lround (cx + 34.8 * std::cos (a)), y = (int) std::lround (kCentreY - 34.8 * std::sin (a));
+            const double a = deg * kPi / 180.0;
+            const int x = (int) std::lround (cx + kTrackMidRadius * std::cos (a));
+            const int y = (int) std::lround (kKnobCY - kTrackMidRadius * std::sin (a));
             ASSERT_EQ (base.getPixelAt (x, y).getARGB(), kTrackGrey) << "gap at " << deg << " degrees";
         }
     }
@@ -171,19 +169,21 @@ TEST (ArtRules, EachKnobBoxHoldsOnlyItsTrackInTrackGrey)
 TEST (ArtRules, ReadoutBandsAreBlack)
 {
     const auto base = baseImage();
-    for (float cx : kCentres)
-        EXPECT_TRUE (allPixels (base, juce::Rectangle<int>::leftTopRightBottom ((int) cx - 12, 148, (int) cx + 14, 155), kBlack)) << cx;
+    for (float cx : kKnobCX)
+        EXPECT_TRUE (allPixels (base, juce::Rectangle<int>::leftTopRightBottom ((int) cx - 12, kReadoutTop, (int) cx + 14, kReadoutTop + 7), kBlack)) << cx;
 }
 
 TEST (ArtRules, RepeatsSegmentsFirstLitOthersDarkWithBlackGaps)
 {
     const auto base = baseImage();
-    for (int n = 0; n < 10; ++n)
+    const int gap = kSegmentPitch - kFirstSegment.w;
+    for (int n = 0; n < kNumSegments; ++n)
     {
-        EXPECT_TRUE (allPixels (base, { 210 + 11 * n, 247, 6, 27 }, n == 0 ? kPeach : kDarkGrey)) << "cell " << n;
-        if (n < 9)
+        const auto cell = toJuce (kFirstSegment.translated (kSegmentPitch * n, 0));
+        EXPECT_TRUE (allPixels (base, cell, n == 0 ? kPeach : kDarkGrey)) << "cell " << n;
+        if (n < kNumSegments - 1)
         {
-            EXPECT_TRUE (allPixels (base, { 216 + 11 * n, 247, 5, 27 }, kBlack)) << "gap after cell " << n;
+            EXPECT_TRUE (allPixels (base, cell.withX (cell.getRight()).withWidth (gap), kBlack)) << "gap after cell " << n;
         }
     }
 }
@@ -193,8 +193,7 @@ TEST (ArtRules, ButtonsAreLitWithBlackLettering)
     const auto base = baseImage();
     struct Button { juce::Rectangle<int> face; juce::uint32 colour; };
 
-    for (const auto& b : { Button { juce::Rectangle<int>::leftTopRightBottom (356, 247, 429, 274), 0xffcc6666 },
-                           Button { juce::Rectangle<int>::leftTopRightBottom (434, 247, 507, 274), 0xffff9900 } })
+    for (const auto& b : { Button { toJuce (kSyncFace), kSalmon }, Button { toJuce (kBypassFace), kOrange } })
     {
         const int lit = countPixels (base, b.face, b.colour);
         const int black = countPixels (base, b.face, kBlack);
@@ -213,7 +212,7 @@ TEST (ArtRules, ButtonsAreLitWithBlackLettering)
 TEST (ArtRules, MinusAndPlusAreExactlyTheirLilacSquares)
 {
     const auto base = baseImage();
-    for (const auto& r : { juce::Rectangle<int> (174, 247, 31, 27), juce::Rectangle<int> (320, 247, 31, 27) })
+    for (const auto& r : { toJuce (kMinusRect), toJuce (kPlusRect) })
     {
         EXPECT_EQ (countPixels (base, r, kLilac) + countPixels (base, r, kBlack), r.getWidth() * r.getHeight());
         EXPECT_GT (countPixels (base, r, kBlack), 0) << "the sign";
