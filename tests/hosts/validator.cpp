@@ -4,7 +4,7 @@
 //
 //   quorin_validator --lv2 QUORIN.lv2 --vst3 QUORIN.vst3 --render quorin_render
 //                    [--checks parameters,processing,formats,tempo,automation,bypass,state,tail,
-//                             editor,standalone]
+//                             editor,standalone,metadata]
 //                    [--standalone-settings FILE] [--settings-out FILE --expect-out FILE]
 //
 // The first failing check prints what failed and the validator exits 1.
@@ -55,7 +55,8 @@ using Values = std::map<juce::String, float>;   // parameter ID -> value in its 
 struct Options
 {
     juce::File lv2, vst3, render, standaloneSettings, settingsOut, expectOut;
-    juce::StringArray checks { "parameters", "processing", "formats", "tempo", "automation", "bypass", "state", "tail", "editor" };
+    juce::StringArray checks { "parameters", "processing", "formats", "tempo", "automation", "bypass", "state", "tail", "editor",
+                               "metadata" };
 };
 
 // A folder for the reference runs' files, removed with everything in it.
@@ -854,11 +855,42 @@ juce::String checkEditor (Context& context)
     return {};
 }
 
+// What an LV2 host lists: the plug-in under delays, its author, and presets
+// that all have names (JUCE's LV2 host offers the bundle's presets as programs).
+juce::String checkMetadata (Context& context)
+{
+    constexpr auto expectedClass = "Delay Plugin", expectedAuthor = "QUORIN";
+
+    for (const auto& plugin : context.plugins)
+    {
+        if (plugin.format != Format::lv2)
+            continue;
+
+        const auto& description = plugin.description;
+        if (description.category != expectedClass)
+            return describe (plugin) + " is in the class \"" + description.category + "\", not \"" + expectedClass + "\"";
+        if (description.manufacturerName != expectedAuthor)
+            return describe (plugin) + " names the author \"" + description.manufacturerName + "\", not \"" + expectedAuthor + "\"";
+
+        juce::String error;
+        auto instance = loadPrepared (context, plugin, error);
+        if (instance == nullptr)
+            return error;
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            if (instance->getProgramName (i).trim().isEmpty())
+                return describe (plugin) + " lists preset " + juce::String (i + 1) + " of " + juce::String (instance->getNumPrograms())
+                     + " without a name";
+        note (describe (plugin) + ": class \"" + description.category + "\", author \"" + description.manufacturerName + "\", "
+              + juce::String (instance->getNumPrograms()) + " presets listed, none without a name");
+    }
+    return {};
+}
+
 const std::map<juce::String, std::function<juce::String (Context&)>> kChecks {
     { "parameters", checkParameters }, { "processing", checkProcessing }, { "formats", checkAcrossFormats },
     { "tempo", checkTempo },           { "automation", checkAutomation },
     { "bypass", checkBypass },         { "state", checkState },           { "tail", checkTail },
-    { "editor", checkEditor },         { "standalone", checkStandalone },
+    { "editor", checkEditor },         { "standalone", checkStandalone }, { "metadata", checkMetadata },
 };
 
 //==============================================================================
