@@ -136,7 +136,7 @@ int QuorinEditor::scale() const noexcept
 {
     // Restored states are limited to 1..4 already; a stray value must not
     // divide by zero or size the window absurdly.
-    return juce::jlimit (1, kMaxScale, proc.uiScale);
+    return juce::jlimit (1, kMaxScale, proc.getUiScale());
 }
 
 void QuorinEditor::applyScale (int newScale)
@@ -154,7 +154,7 @@ void QuorinEditor::showScaleMenu()
     juce::PopupMenu menu;
 
     for (int id = 1; id <= kMenuScales; ++id)
-        menu.addItem (id, juce::String (id) + "x size", true, id == proc.uiScale);
+        menu.addItem (id, juce::String (id) + "x size", true, id == proc.getUiScale());
 
     menu.showMenuAsync (juce::PopupMenu::Options(),
                         [safeThis = juce::Component::SafePointer<QuorinEditor> (this)] (int result)
@@ -169,7 +169,7 @@ void QuorinEditor::scaleMenuChosen (int result)
     if (result <= 0)
         return;
 
-    proc.uiScale = result;
+    proc.setUiScale (result);
     applyScale (scale());
 }
 

@@ -1,16 +1,17 @@
 #include "PluginProcessor.h"
 #include "Editor.h"
-#include "StateBlob.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr const char* kStateType   = "PARAMS";
 constexpr const char* kParamType   = "PARAM";
 constexpr const char* kUiScaleAttr = "ui_scale";
-constexpr int kMinUiScale = 1;
-constexpr int kMaxUiScale = 4;
+constexpr const char* kIdProperty    = "id";
+constexpr const char* kValueProperty = "value";
 
 constexpr double kWindowTimeConstant = 1.05;
 constexpr double kSpeedTimeConstant  = 0.13;
@@ -32,35 +33,21 @@ void glide (double& value, double target, double coefficient) noexcept
     value += (target - value) * coefficient;
 }
 
-juce::NormalisableRange<float> unitRange()
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorin::ParameterSpec& spec)
 {
-    return { 0.0f, 1.0f, 0.001f, 1.0f, false };
-}
+    const juce::ParameterID id { spec.id };
 
-// A "value" that reads as NaN or infinity would pass the parameter's range
-// limiting unchanged and poison the smoothers; such a value counts as unusable.
-void replaceNonFiniteValues (juce::ValueTree& tree)
-{
-    static const juce::Identifier valueId ("value");
-
-    for (auto child : tree)
-        if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
-            child.setProperty (valueId, 0.0, nullptr);
-}
-// The framework's reader parses whatever part of a cut-off blob is there, and
-// its lenient XML parser can make an element of that; a blob shorter than the
-// text length it declares is unreadable as a whole.
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= 0)
-        return {};
-
-    const auto available = (std::size_t) sizeInBytes;
-    if (const auto length = quorin::StateBlob::declaredTextLength (data, available))
-        if (*length > available - quorin::StateBlob::kHeaderBytes)
-            return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    switch (spec.kind)
+    {
+        case quorin::ParameterKind::integer:
+            return std::make_unique<juce::AudioParameterInt> (id, spec.name, (int) spec.minimum, (int) spec.maximum, (int) spec.defaultValue);
+        case quorin::ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+        case quorin::ParameterKind::continuous:
+            break;
+    }
+    return std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> { spec.minimum, spec.maximum, spec.step },
+                                                        spec.defaultValue);
 }
 } // namespace
 
@@ -87,13 +74,8 @@ QuorinProcessor::~QuorinProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout QuorinProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kMixId }, "Mix", unitRange(), 0.5f),
-                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kClockId }, "Clock", unitRange(), 0.5f),
-                std::make_unique<juce::AudioParameterInt> (juce::ParameterID { kSpeedId }, "Speed (semitones)", -12, 12, 0),
-                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { kVolumeId }, "Volume", unitRange(), 0.87f),
-                std::make_unique<juce::AudioParameterInt> (juce::ParameterID { kRepeatsId }, "Repeats", 1, 10, 1),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kSyncId }, "Sync", false),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kBypassId }, "Bypass", false));
+    for (const auto& spec : quorin::kParameters)
+        layout.add (makeParameter (spec));
     return layout;
 }
 
@@ -275,36 +257,62 @@ void QuorinProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (xml == nullptr)
         return;
 
-    xml->setAttribute (kUiScaleAttr, uiScale);
+    xml->setAttribute (kUiScaleAttr, getUiScale());
     copyXmlToBinary (*xml, destData);
 }
 
 void QuorinProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = readStateXml (data, sizeInBytes);
+    // Hosts have no use for the reason: an unreadable blob simply changes nothing.
+    restoreState (data, (size_t) juce::jmax (0, sizeInBytes));
+}
 
-    if (xml == nullptr)
-        return;
+juce::Result QuorinProcessor::restoreState (const void* data, size_t size)
+{
+    const auto read = quorin::readStateBlob (data, size);
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    replaceNonFiniteValues (tree);
-    parameterState.replaceState (tree);
+    if (! read)
+        return juce::Result::fail (read.problem);
 
-    for (const auto& child : parameterState.copyState())
+    applyState (*read.values);
+    return juce::Result::ok();
+}
+
+void QuorinProcessor::applyState (const quorin::StateValues& values)
+{
+    for (size_t i = 0; i < quorin::kParameters.size(); ++i)
     {
-        if (! child.hasType (kParamType))
-            continue;
-
-        auto* parameter = parameterState.getParameter (child.getProperty ("id").toString());
-
-        if (parameter == nullptr)
-            continue;
-
-        const auto value = (float) child.getProperty ("value", 0.0f);
+        const auto& spec = quorin::kParameters[i];
+        auto* parameter = parameterState.getParameter (spec.id);
+        const auto value = values.parameters[i].value_or (spec.defaultValue);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    uiScale = juce::jlimit (kMinUiScale, kMaxUiScale, xml->getIntAttribute (kUiScaleAttr, uiScale));
+    // Nothing from the blob but the values it set goes into the tree, so the
+    // next save is clean whatever the blob held.
+    parameterState.replaceState (liveStateTree());
+
+    if (values.uiScale)
+        setUiScale (*values.uiScale);
+}
+
+juce::ValueTree QuorinProcessor::liveStateTree() const
+{
+    // The parameter store keeps its entries ordered by ID; so does this tree,
+    // and a save after a load is byte for byte what the store itself writes.
+    auto specs = quorin::kParameters;
+    std::sort (specs.begin(), specs.end(), [] (const auto& a, const auto& b) { return std::strcmp (a.id, b.id) < 0; });
+
+    juce::ValueTree tree (kStateType);
+
+    for (const auto& spec : specs)
+    {
+        juce::ValueTree child (kParamType);
+        child.setProperty (kIdProperty, spec.id, nullptr);
+        child.setProperty (kValueProperty, (double) parameterState.getRawParameterValue (spec.id)->load(), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    return tree;
 }
 
 //==============================================================================

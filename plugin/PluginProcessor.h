@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "ReverseEngine.h"
+#include "rules/Parameters.h"
+#include "state/StateReader.h"
 
 // The QUORIN audio processor: seven parameters, a reverse engine per channel
 // (two at most), smoothed controls and the state the wrapper saves.
@@ -39,6 +41,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Restores a state blob. A blob that cannot be read changes nothing and
+    // the result says why, in words for the user ("the state is damaged (cut
+    // off)"). After a load every parameter holds what the blob says, or its
+    // default when the blob does not mention it.
+    juce::Result restoreState (const void* data, size_t size);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Note divisions for SYNC, longest first; lengths in quarter-note beats.
@@ -60,13 +68,13 @@ public:
     static WindowChoice chooseWindow (float clock, bool syncOn, double bpm);
 
     // Parameter IDs, as hosts and saved states know them.
-    static constexpr const char* kMixId     = "mix";
-    static constexpr const char* kClockId   = "clock";
-    static constexpr const char* kSpeedId   = "speed";
-    static constexpr const char* kVolumeId  = "volume";
-    static constexpr const char* kRepeatsId = "repeats";
-    static constexpr const char* kSyncId    = "sync";
-    static constexpr const char* kBypassId  = "bypass";
+    static constexpr const char* kMixId     = quorin::kParameters[quorin::kMixIndex].id;
+    static constexpr const char* kClockId   = quorin::kParameters[quorin::kClockIndex].id;
+    static constexpr const char* kSpeedId   = quorin::kParameters[quorin::kSpeedIndex].id;
+    static constexpr const char* kVolumeId  = quorin::kParameters[quorin::kVolumeIndex].id;
+    static constexpr const char* kRepeatsId = quorin::kParameters[quorin::kRepeatsIndex].id;
+    static constexpr const char* kSyncId    = quorin::kParameters[quorin::kSyncIndex].id;
+    static constexpr const char* kBypassId  = quorin::kParameters[quorin::kBypassIndex].id;
 
     // SYNC and BYPASS count as on above half way.
     static bool switchIsOn (float rawSwitch) noexcept { return rawSwitch > 0.5f; }
@@ -77,11 +85,18 @@ public:
     static double volumeToGain (float volume);
 
     juce::AudioProcessorValueTreeState parameterState;
-    int uiScale = 1;
     std::atomic<int> syncDivisionIndex { -1 };
+
+    // The editor's pixel scale, always within kMinUiScale..kMaxUiScale.
+    int getUiScale() const noexcept { return uiScale.load(); }
+    void setUiScale (int scale) noexcept { uiScale.store (quorin::clampUiScale (scale)); }
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void applyState (const quorin::StateValues&);
+    juce::ValueTree liveStateTree() const;
+
+    std::atomic<int> uiScale { quorin::kDefaultUiScale };
     double currentTempo() const;
 
     std::array<quorin::ReverseEngine, 2> engines;

@@ -32,7 +32,7 @@ int render (const juce::File& out, const juce::StringArray& settings)
         const auto value = setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
 
         if (key == "scale")
-            proc.uiScale = (int) value;
+            proc.setUiScale ((int) value);
         else if (auto* p = proc.parameterState.getParameter (key))
             p->setValueNotifyingHost (p->convertTo0to1 (value));
         else

@@ -1,5 +1,5 @@
 #include "HostedPlugin.h"
-#include "StateBlob.h"
+#include "state/StateBlob.h"
 
 namespace quorin
 {

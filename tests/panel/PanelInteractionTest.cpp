@@ -213,12 +213,12 @@ TEST (PanelScaleMenu, ResultSetsScaleAndSizeWithoutRebuilding)
     const juce::Image canvas = rig.editor->getCanvas();
 
     rig.editor->scaleMenuChosen (3);
-    EXPECT_EQ (rig.proc.uiScale, 3);
+    EXPECT_EQ (rig.proc.getUiScale(), 3);
     EXPECT_EQ (rig.editor->getBounds(), juce::Rectangle<int> (0, 0, 1584, 864));
 
     rig.editor->scaleMenuChosen (0);    // dismissed
     rig.editor->scaleMenuChosen (-1);
-    EXPECT_EQ (rig.proc.uiScale, 3);
+    EXPECT_EQ (rig.proc.getUiScale(), 3);
     EXPECT_EQ (rig.editor->getWidth(), 1584);
 
     rig.editor->scaleMenuChosen (2);

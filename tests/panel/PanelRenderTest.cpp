@@ -303,11 +303,11 @@ TEST (PanelPoll, FollowsAScaleRestoredWhileThePanelIsOpen)
     rig.tick();
 
     QuorinProcessor other;
-    other.uiScale = 3;
+    other.setUiScale (3);
     juce::MemoryBlock state;
     other.getStateInformation (state);
     rig.proc.setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (rig.proc.uiScale, 3);
+    ASSERT_EQ (rig.proc.getUiScale(), 3);
 
     rig.tick();
     EXPECT_EQ (rig.editor->getWidth(), 1584);
@@ -318,7 +318,7 @@ TEST (PanelPoll, FollowsAScaleRestoredWhileThePanelIsOpen)
     EXPECT_EQ (rig.raw ("bypass"), 1.0f);
 
     // A nonsensical scale written straight into the field is kept within 1..4.
-    rig.proc.uiScale = 0;
+    rig.proc.setUiScale (0);
     rig.tick();
     EXPECT_EQ (rig.editor->getWidth(), 528);
 }

@@ -43,7 +43,7 @@ TEST (ProcessorShell, FixedAnswersAndInitialFields)
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "");
-    EXPECT_EQ (p.uiScale, 1);
+    EXPECT_EQ (p.getUiScale(), 1);
     EXPECT_EQ (p.syncDivisionIndex.load(), -1);
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);

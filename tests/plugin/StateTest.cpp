@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostileStates.h"
 #include "ProcessorFixture.h"
 
 using namespace quorin;
@@ -48,7 +49,7 @@ TEST (State, RoundTripRestoresEveryParameterAndScale)
     setParam (source, "repeats", 6);
     setParam (source, "sync", 1);
     setParam (source, "bypass", 1);
-    source.uiScale = 3;
+    source.setUiScale (3);
 
     const auto blob = saveState (source);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -61,7 +62,7 @@ TEST (State, RoundTripRestoresEveryParameterAndScale)
     restore (restored, blob);
     EXPECT_EQ (rawValues (restored), rawValues (source));
     EXPECT_FLOAT_EQ (rawParam (restored, "clock"), 0.988f);
-    EXPECT_EQ (restored.uiScale, 3);
+    EXPECT_EQ (restored.getUiScale(), 3);
 
     // Saving again gives the same blob: nothing drifts across save/load cycles.
     EXPECT_EQ (saveState (restored), blob);
@@ -116,7 +117,7 @@ TEST (State, BlobsAreClampedSkippedOrIgnored)
         setParam (p, "speed", 5);
         setParam (p, "volume", 0.6f);
         setParam (p, "repeats", 4);
-        p.uiScale = 2;
+        p.setUiScale (2);
 
         auto expected = c.readable ? rawValues (QuorinProcessor()) : rawValues (p);
         for (const auto& [id, value] : c.expectChanged)
@@ -129,6 +130,101 @@ TEST (State, BlobsAreClampedSkippedOrIgnored)
             EXPECT_TRUE (std::isfinite (actual.at (id))) << id;
             EXPECT_FLOAT_EQ (actual.at (id), expected.at (id)) << id;
         }
-        EXPECT_EQ (p.uiScale, c.expectScale);
+        EXPECT_EQ (p.getUiScale(), c.expectScale);
+    }
+}
+
+namespace
+{
+// Moves every parameter off its default and the scale to 2.
+void moveEverything (QuorinProcessor& p)
+{
+    setParam (p, "mix", 0.7f);
+    setParam (p, "clock", 0.3f);
+    setParam (p, "speed", 5);
+    setParam (p, "volume", 0.6f);
+    setParam (p, "repeats", 4);
+    setParam (p, "sync", 1);
+    setParam (p, "bypass", 1);
+    p.setUiScale (2);
+}
+
+juce::Result restoreBytes (QuorinProcessor& p, const std::string& bytes)
+{
+    return p.restoreState (bytes.data(), bytes.size());
+}
+
+bool allFinite (const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& channel : channels)
+        for (const auto sample : channel)
+            if (! std::isfinite (sample))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (State, HostileBlobsChangeNothingOrOnlyWhatTheySay)
+{
+    for (const auto& c : hostileStates())
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makePrepared();
+        moveEverything (*p);
+        setParam (*p, "bypass", 0);   // so the block below goes through the engines
+
+        auto expected = c.readable ? rawValues (QuorinProcessor()) : rawValues (*p);
+        for (const auto& [id, value] : c.changed)
+            expected[id] = value;
+        const int expectedScale = c.readable ? c.uiScale.value_or (2) : 2;
+
+        const auto result = restoreBytes (*p, c.bytes);
+        EXPECT_EQ (result.wasOk(), c.readable) << result.getErrorMessage();
+        EXPECT_EQ (rawValues (*p), expected);
+        EXPECT_EQ (p->getUiScale(), expectedScale);
+
+        EXPECT_TRUE (allFinite (runBlocks (*p, makeSignal (4800, 48000.0), 2, 512)));
+
+        // What is saved now is clean: the seven parameters, and it loads again.
+        const auto saved = saveState (*p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumChildElements(), 7);
+
+        QuorinProcessor reloaded;
+        EXPECT_TRUE (reloaded.restoreState (saved.getData(), saved.getSize()).wasOk());
+        EXPECT_EQ (rawValues (reloaded), rawValues (*p));
+        EXPECT_EQ (reloaded.getUiScale(), expectedScale);
+    }
+}
+
+TEST (State, APartialStateGivesTheDefaultsForWhatItLacksWhateverCameBefore)
+{
+    struct Case
+    {
+        const char* text;
+        std::map<std::string, float> changed;
+    };
+
+    const Case cases[] = {
+        { R"(<PARAMS><PARAM id="mix" value="0.25"/></PARAMS>)", { { "mix", 0.25f } } },
+        { R"(<PARAMS/>)", {} },
+        { R"(<OTHER><PARAM id="volume" value="0.5"/><PARAM id="sync" value="1"/></OTHER>)", { { "volume", 0.5f }, { "sync", 1.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto expected = rawValues (QuorinProcessor());
+        for (const auto& [id, value] : c.changed)
+            expected[id] = value;
+
+        QuorinProcessor fresh, moved;
+        moveEverything (moved);
+        ASSERT_TRUE (restoreBytes (fresh, wrapStateText (c.text)).wasOk());
+        ASSERT_TRUE (restoreBytes (moved, wrapStateText (c.text)).wasOk());
+
+        EXPECT_EQ (rawValues (fresh), expected);
+        EXPECT_EQ (rawValues (moved), expected);
     }
 }

@@ -23,7 +23,7 @@ struct PanelRig
 
     explicit PanelRig (int scale = 1)
     {
-        proc.uiScale = scale;
+        proc.setUiScale (scale);
         editor = std::make_unique<QuorinEditor> (proc);
     }
 
@@ -92,7 +92,7 @@ struct PanelRig
     }
 
     // Click in panel pixels at the current scale.
-    void clickPanel (int px, int py) { click ({ px * proc.uiScale, py * proc.uiScale }); }
+    void clickPanel (int px, int py) { click ({ px * proc.getUiScale(), py * proc.getUiScale() }); }
 };
 
 //==============================================================================

@@ -1,0 +1,202 @@
+#include "state/SettingsReader.h"
+
+#include "state/XmlReader.h"
+
+#include <cstdint>
+
+namespace quorin
+{
+namespace
+{
+constexpr const char* kRootTag = "PROPERTIES";
+constexpr const char* kValueTag = "VALUE";
+constexpr const char* kNameAttribute = "name";
+constexpr const char* kValueAttribute = "val";
+
+constexpr int kValueDepth = 2;
+constexpr int kNestedDepth = 3;
+
+SettingsReadResult failure (std::string problem)
+{
+    return { std::nullopt, std::move (problem) };
+}
+
+SettingsReadResult unreadable (const XmlReader& reader)
+{
+    switch (reader.problem())
+    {
+        case XmlReader::Problem::empty:    return failure ("it is empty");
+        case XmlReader::Problem::tooLarge: return failure ("it is too large (" + reader.message() + ")");
+        case XmlReader::Problem::cutOff:   return failure ("it is cut off (" + reader.message() + ")");
+        default:                           return failure ("it is damaged (" + reader.message() + ")");
+    }
+}
+
+// Characters the framework writes as they are; it escapes every other one.
+bool writtenAsIs (std::uint32_t c) noexcept
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    for (const char* p = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *p != 0; ++p)
+        if (c == (std::uint32_t) (unsigned char) *p)
+            return true;
+    return false;
+}
+
+// Escapes text the way the framework does when it writes XML, so a nested
+// value reads back as the text the framework would hand over. The text comes
+// from the reader, so it is valid UTF-8.
+void appendEscaped (std::string& out, const std::string& text, bool escapeNewLines)
+{
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const auto lead = (unsigned char) text[i];
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t c = length == 1 ? lead : (lead & (0xFFu >> (length + 1)));
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | ((unsigned char) text[i + k] & 0x3Fu);
+        i += length;
+
+        if (writtenAsIs (c))
+            out += (char) c;
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '<')
+            out += "&lt;";
+        else if ((c == '\n' || c == '\r') && ! escapeNewLines)
+            out += (char) c;
+        else
+            out += "&#" + std::to_string (c) + ";";
+    }
+}
+
+// Writes out the element a VALUE holds, on one line, as it is read.
+class NestedElementWriter
+{
+public:
+    void start (const XmlReader& reader)
+    {
+        closeStartTag();
+        text += '<';
+        text += reader.name();
+        for (const auto& attribute : reader.attributes())
+        {
+            text += ' ';
+            text += attribute.name;
+            text += "=\"";
+            appendEscaped (text, attribute.value, true);
+            text += '"';
+        }
+        startTagOpen = true;
+    }
+
+    void characters (const std::string& content)
+    {
+        if (XmlReader::isWhitespace (content))
+            return;
+        closeStartTag();
+        appendEscaped (text, content, false);
+    }
+
+    void end (const std::string& name)
+    {
+        if (startTagOpen)
+        {
+            text += "/>";
+            startTagOpen = false;
+            return;
+        }
+        text += "</";
+        text += name;
+        text += '>';
+    }
+
+    std::string text;
+
+private:
+    void closeStartTag()
+    {
+        if (startTagOpen)
+            text += '>';
+        startTagOpen = false;
+    }
+
+    bool startTagOpen = false;
+};
+
+// The VALUE being read.
+struct ValueEntry
+{
+    std::string name;
+    std::string value;
+    bool hasNested = false;
+    bool writingNested = false;   // inside its first element, which is the value
+    NestedElementWriter nested;
+};
+} // namespace
+
+SettingsReadResult readSettingsText (const char* data, std::size_t size)
+{
+    XmlReader reader (data, size, { kMaxSettingsBytes, kMaxSettingsDepth, kMaxSettingsAttributes });
+    std::map<std::string, std::string> values;
+    std::optional<ValueEntry> entry;
+
+    for (;;)
+    {
+        const auto token = reader.next();
+        switch (token)
+        {
+            case XmlReader::Token::error:
+                return unreadable (reader);
+
+            case XmlReader::Token::end:
+                return { std::move (values), {} };
+
+            case XmlReader::Token::text:
+                if (entry && entry->writingNested)
+                    entry->nested.characters (reader.text());
+                break;
+
+            case XmlReader::Token::elementStart:
+                if (reader.depth() == 1 && reader.name() != kRootTag)
+                    return failure ("it is not a settings file (its root element is <" + reader.name() + ">)");
+
+                if (reader.depth() == kValueDepth && reader.name() == kValueTag)
+                {
+                    entry.emplace();
+                    if (const auto* name = reader.attribute (kNameAttribute))
+                        entry->name = *name;
+                    if (const auto* value = reader.attribute (kValueAttribute))
+                        entry->value = *value;
+                }
+                else if (entry && reader.depth() == kNestedDepth && ! entry->hasNested)
+                {
+                    entry->hasNested = entry->writingNested = true;
+                }
+
+                if (entry && entry->writingNested)
+                    entry->nested.start (reader);
+                break;
+
+            case XmlReader::Token::elementEnd:
+                if (entry && entry->writingNested)
+                {
+                    entry->nested.end (reader.name());
+                    if (reader.depth() == kValueDepth)
+                        entry->writingNested = false;
+                }
+                else if (entry && reader.depth() == kValueDepth - 1)
+                {
+                    if (! entry->name.empty())
+                        values[entry->name] = entry->hasNested ? std::move (entry->nested.text) : std::move (entry->value);
+                    entry.reset();
+                }
+                break;
+        }
+    }
+}
+} // namespace quorin

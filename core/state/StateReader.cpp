@@ -1,0 +1,141 @@
+#include "state/StateReader.h"
+
+#include "state/Numbers.h"
+#include "state/StateBlob.h"
+#include "state/XmlReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorin
+{
+namespace
+{
+constexpr const char* kParamTag = "PARAM";
+constexpr const char* kUiScaleAttribute = "ui_scale";
+constexpr const char* kIdAttribute = "id";
+constexpr const char* kValueAttribute = "value";
+constexpr std::size_t kMaxStateAttributes = 2;
+
+constexpr const char* kNotAState = "not a QUORIN state";
+
+StateReadResult failure (std::string problem)
+{
+    return { std::nullopt, std::move (problem) };
+}
+
+StateReadResult damaged (const std::string& detail)
+{
+    return failure ("the state is damaged (" + detail + ")");
+}
+
+StateReadResult unreadable (const XmlReader& reader)
+{
+    switch (reader.problem())
+    {
+        case XmlReader::Problem::empty:    return failure ("the state is empty");
+        case XmlReader::Problem::tooLarge: return failure ("the state is too large (" + reader.message() + ")");
+        case XmlReader::Problem::cutOff:   return damaged ("cut off: " + reader.message());
+        default:                           return damaged (reader.message());
+    }
+}
+
+// Unusable numbers read as 0, as a missing value does; the range then limits it.
+float limitedValue (const std::string* text, const ParameterSpec& spec)
+{
+    const auto number = text != nullptr ? parseNumber (*text) : std::nullopt;
+    return (float) std::clamp (number.value_or (0.0), (double) spec.minimum, (double) spec.maximum);
+}
+
+int limitedUiScale (const std::string& text)
+{
+    const auto number = parseNumber (text).value_or (0.0);
+    return (int) std::clamp (number, (double) kMinUiScale, (double) kMaxUiScale);
+}
+
+// The first attribute of the current element that is not one of those allowed.
+const XmlAttribute* unknownAttribute (const XmlReader& reader, std::initializer_list<const char*> allowed)
+{
+    for (const auto& attribute : reader.attributes())
+        if (std::none_of (allowed.begin(), allowed.end(), [&] (const char* name) { return attribute.name == name; }))
+            return &attribute;
+    return nullptr;
+}
+
+StateReadResult notAState (const std::string& detail)
+{
+    return failure (std::string (kNotAState) + " (" + detail + ")");
+}
+} // namespace
+
+StateReadResult readStateText (const char* text, std::size_t size)
+{
+    XmlReader reader (text, size, { kMaxStateTextBytes, kMaxStateDepth, kMaxStateAttributes });
+    StateValues values;
+
+    for (;;)
+    {
+        switch (reader.next())
+        {
+            case XmlReader::Token::error:
+                return unreadable (reader);
+
+            case XmlReader::Token::end:
+                return { values, {} };
+
+            case XmlReader::Token::text:
+                if (! XmlReader::isWhitespace (reader.text()))
+                    return notAState ("it holds text");
+                break;
+
+            case XmlReader::Token::elementEnd:
+                break;
+
+            case XmlReader::Token::elementStart:
+                if (reader.depth() == 1)
+                {
+                    if (const auto* unknown = unknownAttribute (reader, { kUiScaleAttribute }))
+                        return notAState ("unknown setting " + unknown->name);
+                    if (const auto* scale = reader.attribute (kUiScaleAttribute))
+                        values.uiScale = limitedUiScale (*scale);
+                    break;
+                }
+
+                if (reader.name() != kParamTag)
+                    return notAState ("unknown entry <" + reader.name() + ">");
+                if (const auto* unknown = unknownAttribute (reader, { kIdAttribute, kValueAttribute }))
+                    return notAState ("unknown setting " + unknown->name);
+
+                if (const auto* id = reader.attribute (kIdAttribute))
+                {
+                    const auto index = parameterIndex (*id);
+                    if (index >= 0)
+                        values.parameters[(std::size_t) index] = limitedValue (reader.attribute (kValueAttribute), kParameters[(std::size_t) index]);
+                }
+                break;
+        }
+    }
+}
+
+StateReadResult readStateBlob (const void* data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return failure ("the state is empty");
+
+    const auto declared = StateBlob::declaredTextLength (data, size);
+    if (! declared)
+        return failure (kNotAState);
+
+    if (*declared > size - StateBlob::kHeaderBytes)
+        return damaged ("cut off");
+
+    if (*declared > kMaxStateTextBytes)
+        return failure ("the state is too large (" + std::to_string (*declared) + " bytes, more than the "
+                        + std::to_string (kMaxStateTextBytes) + " allowed)");
+
+    const auto* text = static_cast<const char*> (data) + StateBlob::kHeaderBytes;
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, *declared));
+    const auto length = zero != nullptr ? (std::size_t) (zero - text) : (std::size_t) *declared;
+    return readStateText (text, length);
+}
+} // namespace quorin

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "state/SettingsReader.h"
+#include "state/StateBlob.h"
+#include "state/StateReader.h"
+
+#include <string>
+
+namespace
+{
+// The framework's wrapping: magic, text length, text, terminating zero.
+std::string blob (const std::string& text)
+{
+    std::string bytes;
+    auto put = [&] (std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes += char ((v >> (8 * i)) & 0xFF); };
+    put (quorin::StateBlob::kMagic);
+    put ((std::uint32_t) text.size());
+    return bytes + text + '\0';
+}
+
+quorin::StateReadResult read (const std::string& bytes)
+{
+    return quorin::readStateBlob (bytes.data(), bytes.size());
+}
+} // namespace
+
+TEST (StateReader, ReadsValuesLimitedToTheirRangesAndLeavesMissingOnesEmpty)
+{
+    const auto result = read (blob (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS ui_scale="3">)"
+                                    R"(<PARAM id="speed" value="-30"/><PARAM id="mix" value="0.25"/><PARAM id="repeats"/>)"
+                                    R"(<PARAM id="volume" value="1e9999999999"/><PARAM id="feedback" value="1"/><PARAM value="1"/>)"
+                                    R"(<PARAM id="clock" value="0.2"/><PARAM id="clock" value="0.7"/></PARAMS>)"));
+    ASSERT_TRUE (result) << result.problem;
+    const auto& p = result.values->parameters;
+    EXPECT_EQ (p[quorin::kSpeedIndex], -12.0f);
+    EXPECT_EQ (p[quorin::kMixIndex], 0.25f);
+    EXPECT_EQ (p[quorin::kRepeatsIndex], 1.0f) << "no value reads as 0, limited to the range";
+    EXPECT_EQ (p[quorin::kVolumeIndex], 0.0f) << "no usable number reads as 0";
+    EXPECT_EQ (p[quorin::kClockIndex], 0.7f) << "the last entry wins";
+    EXPECT_FALSE (p[quorin::kSyncIndex].has_value());
+    EXPECT_FALSE (p[quorin::kBypassIndex].has_value());
+    EXPECT_EQ (result.values->uiScale, 3);
+}
+
+TEST (StateReader, SaysWhyAStateCannotBeRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+
+    const auto whole = blob ("<PARAMS/>");
+    const Case cases[] = {
+        { "no bytes", "", "the state is empty" },
+        { "only a header", blob (""), "the state is empty" },
+        { "text of a state without the header", "<PARAMS/>", "not a QUORIN state" },
+        { "blob cut off", whole.substr (0, whole.size() - 4), "the state is damaged (cut off)" },
+        { "element never closed", blob ("<PARAMS>"), "the state is damaged (cut off: it ends inside <PARAMS>)" },
+        { "another element", blob ("<PARAMS><VALUE/></PARAMS>"), "not a QUORIN state (unknown entry <VALUE>)" },
+        { "another attribute", blob (R"(<PARAMS base64:a="-1.x"/>)"), "not a QUORIN state (unknown setting base64:a)" },
+        { "text", blob ("<PARAMS>a</PARAMS>"), "not a QUORIN state (it holds text)" },
+        { "too large", blob ("<PARAMS x=\"" + std::string (quorin::kMaxStateTextBytes, 'x') + "\"/>"),
+          "the state is too large (65550 bytes, more than the 65536 allowed)" },
+        { "invalid UTF-8", blob ("<\xC0\xB2"), "the state is damaged (not valid UTF-8 at byte 1)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.bytes);
+        EXPECT_FALSE (result) << c.what;
+        EXPECT_EQ (result.problem, c.problem) << c.what;
+    }
+}
+
+TEST (StateReader, IgnoresWhatFollowsTheDeclaredTextOrAZero)
+{
+    EXPECT_TRUE (read (blob ("<PARAMS/>") + "trailer of a host"));
+    EXPECT_TRUE (read (blob (std::string ("<PARAMS/>\0junk", 14))));
+}
+
+TEST (SettingsReader, ReadsEveryValueAndWritesNestedElementsOnOneLine)
+{
+    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"shouldMuteInput\" val=\"1\"/>\n"
+                             "  <VALUE name=\"audioSetup\">\n"
+                             "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Caf&#233; &amp; &lt;2&gt;\">\n"
+                             "      <MIDIINPUT name=\"x\"/>\n"
+                             "    </DEVICESETUP>\n"
+                             "  </VALUE>\n"
+                             "  <VALUE name=\"lastStateFile\" val=\"/home/me/a b&quot;.state\"/>\n"
+                             "  <VALUE val=\"no name: passed over\"/>\n"
+                             "  <OTHER name=\"ignored\"/>\n"
+                             "  <VALUE name=\"windowX\" val=\"1\"/>\n"
+                             "  <VALUE name=\"windowX\" val=\"2\"/>\n"
+                             "</PROPERTIES>\n";
+
+    const auto result = quorin::readSettingsText (file.data(), file.size());
+    ASSERT_TRUE (result) << result.problem;
+
+    const std::map<std::string, std::string> expected {
+        { "shouldMuteInput", "1" },
+        { "audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Caf&#233; &amp; &lt;2&gt;\"><MIDIINPUT name=\"x\"/></DEVICESETUP>" },
+        { "lastStateFile", "/home/me/a b\".state" },
+        { "windowX", "2" },
+    };
+    EXPECT_EQ (*result.values, expected);
+}
+
+TEST (SettingsReader, SaysWhatIsWrongWithAFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* problem;
+    };
+
+    const Case cases[] = {
+        { "empty", "", "it is empty" },
+        { "another root", "<PARAMS/>", "it is not a settings file (its root element is <PARAMS>)" },
+        { "closing tag missing", "<PROPERTIES><VALUE name=\"a\" val=\"1\"/>", "it is cut off (it ends inside <PROPERTIES>)" },
+        { "processing instruction", "<PROPERTIES><?x?>a</PROPERTIES>", "it is damaged (a processing instruction at byte 12)" },
+        { "0xFF in filterState", "<PROPERTIES><VALUE name=\"filterState\" val=\"\xFF\xFF\"/></PROPERTIES>",
+          "it is damaged (not valid UTF-8 at byte 43)" },
+        { "nesting inside a value",
+          "<PROPERTIES><VALUE name=\"filterState\">" + std::string (20, '<') + "</VALUE></PROPERTIES>", "it is damaged (a name expected at byte 39)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = quorin::readSettingsText (c.text.data(), c.text.size());
+        EXPECT_FALSE (result) << c.what;
+        EXPECT_EQ (result.problem, c.problem) << c.what;
+    }
+
+    std::string deep = "<PROPERTIES><VALUE name=\"filterState\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const auto result = quorin::readSettingsText (deep.data(), deep.size());
+    EXPECT_EQ (result.problem, "it is damaged (elements nested more than 16 deep)");
+}
