@@ -16,9 +16,8 @@
 // Otherwise parameters and state are applied before prepareToPlay, as a host restores a session.
 
 #include "AudioFiles.h"
-#include "PluginProcessor.h"
+#include "OfflineRender.h"
 #include "ProcessorRun.h"
-#include "TestPlayHead.h"
 
 #include <iostream>
 
@@ -110,7 +109,8 @@ std::optional<Options> parse (const juce::StringArray& args, juce::String& probl
     return options;
 }
 
-bool applySettings (QuorinProcessor& processor, const Options& options, juce::String& problem)
+// The state first, then the settings, whatever their order on the command line.
+bool makeSetup (const Options& options, quorin::Setup& setup, juce::String& problem)
 {
     if (options.state != juce::File())
     {
@@ -125,29 +125,12 @@ bool applySettings (QuorinProcessor& processor, const Options& options, juce::St
             blob.reset();
             juce::AudioProcessor::copyXmlToBinary (*xml, blob);
         }
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        setup.push_back ({ blob, {}, 0.0f });
     }
 
     for (const auto& [id, value] : options.settings)
-    {
-        auto* parameter = processor.parameterState.getParameter (id);
-        if (parameter == nullptr)
-        {
-            problem = "no parameter " + id;
-            return false;
-        }
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+        setup.push_back ({ {}, id, value });
     return true;
-}
-
-// Processes the buffer in place, after preRoll samples of silence.
-void render (QuorinProcessor& processor, juce::AudioBuffer<float>& audio, const Options& options)
-{
-    juce::AudioBuffer<float> silence (audio.getNumChannels(), options.preRoll);
-    silence.clear();
-    quorin::processInBlocks (processor, silence, options.blockSizes);
-    quorin::processInBlocks (processor, audio, options.blockSizes);
 }
 } // namespace
 
@@ -167,28 +150,22 @@ int main (int argc, char** argv)
     if (channels > 2)
         return usage ("the processor takes mono or stereo, not " + juce::String (channels) + " channels");
 
-    QuorinProcessor processor;
-    if (! options->stateAfterPrepare && ! applySettings (processor, *options, problem))
+    quorin::OfflineOptions offline;
+    if (! makeSetup (*options, offline.setup, problem))
+        return usage (problem);
+    offline.bpm = options->bpm;
+    offline.setupAfterPrepare = options->stateAfterPrepare;
+    offline.largestBlock = *std::max_element (options->blockSizes.begin(), options->blockSizes.end());
+
+    quorin::OfflineProcessor processor (channels, input->sampleRate, offline, problem);
+    if (problem.isNotEmpty())
         return usage (problem);
 
-    const int largestBlock = *std::max_element (options->blockSizes.begin(), options->blockSizes.end());
-    quorin::TestPlayHead transport;
-    transport.bpm = options->bpm;
-    if (options->bpm > 0.0)
-        processor.setPlayHead (&transport);
-
-    const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    if (! processor.setBusesLayout (layout))
-        return usage ("the processor refused a " + channelSet.getDescription() + " layout");
-    processor.setRateAndBufferSizeDetails (input->sampleRate, largestBlock);
-    processor.prepareToPlay (input->sampleRate, largestBlock);
-    if (options->stateAfterPrepare && ! applySettings (processor, *options, problem))
-        return usage (problem);
-    render (processor, input->samples, *options);
-    processor.releaseResources();
+    // Silence first, dropped, as when a host started playback before the signal arrived.
+    juce::AudioBuffer<float> preRoll (channels, options->preRoll);
+    preRoll.clear();
+    processor.process (preRoll, options->blockSizes);
+    processor.process (input->samples, options->blockSizes);
 
     if (! quorin::writeWav (options->output, input->samples, input->sampleRate))
     {

@@ -1,0 +1,40 @@
+#pragma once
+
+// One input file through the processor to its output, streamed in blocks:
+// memory stays the same whatever the file's length.
+
+#include "RenderOptions.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorin
+{
+// What the progress display reads while files render, from any thread.
+struct RenderProgress
+{
+    std::atomic<std::int64_t> expectedFrames { 0 };   // grows as files start, shrinks when a tail ends early
+    std::atomic<std::int64_t> doneFrames { 0 };
+    std::atomic<int> filesDone { 0 };
+    std::atomic<bool> cancelled { false };
+};
+
+struct FileJob
+{
+    juce::File input;
+    juce::File output;   // none with --plot-only
+    juce::File plot;     // none without --plot
+};
+
+struct FileResult
+{
+    juce::String error;          // empty when the file rendered
+    juce::StringArray notes;     // things the user should know, e.g. channels passed through
+    double outputSeconds = 0.0;
+};
+
+// Samples per processBlock call, as a host with a 512-sample buffer.
+inline constexpr int kRenderBlock = 512;
+
+FileResult renderFile (const FileJob&, const RenderOptions&, RenderProgress&);
+} // namespace quorin
