@@ -16,7 +16,7 @@ constexpr int kFlacQuality = 5;   // libFLAC's default compression level
 class CheckedFileStream : public juce::OutputStream
 {
 public:
-    CheckedFileStream (std::unique_ptr<juce::FileOutputStream> stream, std::shared_ptr<std::atomic<int>> error)
+    CheckedFileStream (std::unique_ptr<juce::FileOutputStream> stream, std::shared_ptr<juce::Result> error)
         : out (std::move (stream)), firstError (std::move (error)) {}
 
     ~CheckedFileStream() override { flush(); }
@@ -33,17 +33,17 @@ public:
 private:
     bool check (bool ok)
     {
-        if (! ok || out->getStatus().failed())
-        {
-            int expected = 0;
-            firstError->compare_exchange_strong (expected, errno != 0 ? errno : EIO);
-            return false;
-        }
-        return true;
+        const auto status = out->getStatus();
+        if (ok && status.wasOk())
+            return true;
+        // A write cut short without an error is one that ran into a full disk or a size limit.
+        if (firstError->wasOk())
+            *firstError = status.failed() ? status : juce::Result::fail (std::strerror (ENOSPC));
+        return false;
     }
 
     std::unique_ptr<juce::FileOutputStream> out;
-    std::shared_ptr<std::atomic<int>> firstError;
+    std::shared_ptr<juce::Result> firstError;
 };
 
 std::unique_ptr<juce::AudioFormat> makeFormat (OutputFormat format)
@@ -53,11 +53,12 @@ std::unique_ptr<juce::AudioFormat> makeFormat (OutputFormat format)
     return std::make_unique<juce::WavAudioFormat>();
 }
 
-juce::String describeErrno (int error)
+juce::String describeWriteError (const juce::Result& error)
 {
-    if (error == EFBIG || error == ENOSPC || error == EDQUOT)
-        return "the disk is full (or a file size limit was reached)";
-    return std::strerror (error);
+    for (const int full : { EFBIG, ENOSPC, EDQUOT })
+        if (error.getErrorMessage() == std::strerror (full))
+            return "the disk is full (or a file size limit was reached)";
+    return error.getErrorMessage();
 }
 } // namespace
 
@@ -84,7 +85,7 @@ juce::String SafeAudioFile::open (const juce::File& file, const OutputSpec& spec
         return failure ("the folder " + folder.getFullPathName() + " cannot be written (" + why + ")");
     }
 
-    writeError = std::make_shared<std::atomic<int>> (0);
+    writeError = std::make_shared<juce::Result> (juce::Result::ok());
     auto checked = std::make_unique<CheckedFileStream> (std::move (stream), writeError);
     const auto format = makeFormat (spec.format);
     writer.reset (format->createWriterFor (checked.get(), spec.sampleRate, (unsigned int) spec.channels,
@@ -115,16 +116,16 @@ void SafeAudioFile::discard()
 
 bool SafeAudioFile::write (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
 {
-    return writer->writeFromAudioSampleBuffer (audio, startSample, numSamples) && writeError->load() == 0;
+    return writer->writeFromAudioSampleBuffer (audio, startSample, numSamples) && writeError->wasOk();
 }
 
 juce::String SafeAudioFile::commit (bool replace)
 {
     writer.reset();   // writes the header and flushes
-    if (const int error = writeError->load(); error != 0)
+    if (writeError->failed())
     {
         discard();
-        return failure (describeErrno (error));
+        return failure (describeWriteError (*writeError));
     }
 
     const auto from = temporary.getFullPathName().toRawUTF8();

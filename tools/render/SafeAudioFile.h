@@ -9,7 +9,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <atomic>
 #include <memory>
 
 namespace quorin
@@ -43,6 +42,6 @@ private:
 
     juce::File target, temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    std::shared_ptr<std::atomic<int>> writeError;   // errno of the first failed write, 0 while none
+    std::shared_ptr<juce::Result> writeError;   // the first failed write's, ok while none
 };
 } // namespace quorin

@@ -1,0 +1,558 @@
+// quorin-render as a user runs it: the built program on real files, its
+// output against the processor run directly on the same samples.
+
+#include <gtest/gtest.h>
+
+#include "PanelGeometry.h"
+#include "ProcessorFixture.h"
+#include "TestPlayHead.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quorin;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kHostBlock = 512;   // quorin-render calls processBlock as a host with 512-sample buffers
+constexpr double kCliBpm = 120.0;
+
+//==============================================================================
+// Files and runs.
+
+struct Folder
+{
+    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorin-render-test", {}, false);
+    Folder() { dir.createDirectory(); }
+    ~Folder()
+    {
+        std::system (("chmod -R u+w '" + dir.getFullPathName() + "' 2>/dev/null").toRawUTF8());
+        dir.deleteRecursively();
+    }
+    juce::File operator[] (const juce::String& name) const { return dir.getChildFile (name); }
+
+    // Leftovers of a write: temporary files are hidden ones ending in ".part".
+    juce::StringArray partFiles() const
+    {
+        juce::StringArray found;
+        for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*.part", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            found.add (entry.getFile().getFullPathName());
+        return found;
+    }
+};
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+juce::String quoted (const juce::String& s) { return "'" + s.replace ("'", "'\\''") + "'"; }
+
+// Runs a shell command line in the folder; its output and errors kept apart.
+Run shell (const Folder& folder, const juce::String& commandLine)
+{
+    const auto outFile = folder.dir.getSiblingFile (folder.dir.getFileName() + ".out");
+    const auto errFile = folder.dir.getSiblingFile (folder.dir.getFileName() + ".err");
+    const auto command = "cd " + quoted (folder.dir.getFullPathName()) + " && " + commandLine + " >" + quoted (outFile.getFullPathName())
+                         + " 2>" + quoted (errFile.getFullPathName());
+
+    Run run;
+    const int status = std::system (("bash -c " + quoted (command)).toRawUTF8());
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.out = outFile.loadFileAsString();
+    run.err = errFile.loadFileAsString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return run;
+}
+
+juce::String commandLine (const juce::StringArray& args)
+{
+    auto line = quoted (QUORIN_RENDER_BIN);
+    for (const auto& arg : args)
+        line << " " << quoted (arg);
+    return line;
+}
+
+// Runs quorin-render in the folder, after `prefix` (e.g. a ulimit).
+Run render (const Folder& folder, const juce::StringArray& args, const juce::String& prefix = {})
+{
+    return shell (folder, prefix + " " + commandLine (args));
+}
+
+juce::AudioBuffer<float> makeAudio (int channels, double seconds, unsigned seed = 1)
+{
+    const int frames = (int) (seconds * kRate);
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto signal = makeSignal (frames, kRate, seed + (unsigned) ch);
+        audio.copyFrom (ch, 0, signal.data(), frames, 0.8f);
+    }
+    return audio;
+}
+
+enum class Kind { wav16, wav24, wav32f, aiff24, flac24, ogg };
+
+std::unique_ptr<juce::AudioFormat> formatFor (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::aiff24: return std::make_unique<juce::AiffAudioFormat>();
+        case Kind::flac24: return std::make_unique<juce::FlacAudioFormat>();
+        case Kind::ogg:    return std::make_unique<juce::OggVorbisAudioFormat>();
+        default:           return std::make_unique<juce::WavAudioFormat>();
+    }
+}
+
+juce::String extensionFor (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::aiff24: return ".aiff";
+        case Kind::flac24: return ".flac";
+        case Kind::ogg:    return ".ogg";
+        default:           return ".wav";
+    }
+}
+
+int bitsFor (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::wav16: case Kind::ogg: return 16;
+        case Kind::wav32f: return 32;
+        default: return 24;
+    }
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, Kind kind)
+{
+    file.deleteFile();
+    const auto format = formatFor (kind);
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr) << file.getFullPathName();
+    constexpr int kOggQuality = 4;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), kRate, (unsigned) audio.getNumChannels(),
+                                                                              bitsFor (kind), {}, kind == Kind::ogg ? kOggQuality : 0));
+    ASSERT_NE (writer, nullptr) << file.getFullPathName();
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+struct Decoded
+{
+    juce::AudioBuffer<float> samples;
+    double rate = 0.0;
+    int bits = 0;
+    bool isFloat = false;
+};
+
+Decoded readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    Decoded decoded;
+    if (reader == nullptr)
+        return decoded;
+    decoded.rate = reader->sampleRate;
+    decoded.bits = (int) reader->bitsPerSample;
+    decoded.isFloat = reader->usesFloatingPointData;
+    decoded.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&decoded.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return decoded;
+}
+
+// Samples as a file of that depth holds them.
+juce::AudioBuffer<float> quantised (const juce::AudioBuffer<float>& audio, int bits, const Folder& folder)
+{
+    if (bits == 32)
+        return audio;
+    const auto file = folder["quantised.wav"];
+    writeAudio (file, audio, bits == 16 ? Kind::wav16 : Kind::wav24);
+    return readAudio (file).samples;
+}
+
+//==============================================================================
+// The processor run directly.
+
+using Setup = std::function<void (QuorinProcessor&)>;
+
+// The input followed by `tailFrames` of silence, through a processor set up by
+// `setup`; channels past the second pass through.
+juce::AudioBuffer<float> processed (const juce::AudioBuffer<float>& input, int tailFrames, const Setup& setup)
+{
+    QuorinProcessor processor;
+    setup (processor);
+    TestPlayHead transport;
+    transport.bpm = kCliBpm;
+    processor.setPlayHead (&transport);
+
+    const int channels = std::min (input.getNumChannels(), 2);
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    EXPECT_TRUE (processor.setBusesLayout (layout));
+    processor.setRateAndBufferSizeDetails (kRate, kHostBlock);
+    processor.prepareToPlay (kRate, kHostBlock);
+
+    juce::AudioBuffer<float> audio (input.getNumChannels(), input.getNumSamples() + tailFrames);
+    audio.clear();
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        audio.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
+    juce::AudioBuffer<float> processedPart (audio.getArrayOfWritePointers(), channels, audio.getNumSamples());
+    processInBlocks (processor, processedPart, { kHostBlock });
+    return audio;
+}
+
+// The first sample where two buffers differ, or an empty text when they are equal.
+juce::String difference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
+        return "shape " + juce::String (actual.getNumChannels()) + "x" + juce::String (actual.getNumSamples()) + " instead of "
+               + juce::String (expected.getNumChannels()) + "x" + juce::String (expected.getNumSamples());
+    for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+        for (int i = 0; i < actual.getNumSamples(); ++i)
+            if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                return "channel " + juce::String (ch) + " sample " + juce::String (i) + ": " + juce::String (actual.getSample (ch, i), 9)
+                       + " instead of " + juce::String (expected.getSample (ch, i), 9);
+    return {};
+}
+
+juce::MemoryBlock stateWith (const Setup& setup)
+{
+    QuorinProcessor processor;
+    setup (processor);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+} // namespace
+
+//==============================================================================
+// The output is the processor's, bit for bit.
+
+struct EqualityCase
+{
+    const char* name;
+    Kind input;
+    int channels;
+    std::vector<const char*> args;
+    Setup setup;
+    const char* outputName;
+    int outputBits;   // what the output holds
+};
+
+TEST (QuorinRender, OutputIsTheProcessorsBitForBit)
+{
+    const auto none = [] (QuorinProcessor&) {};
+    const auto settings = [] (QuorinProcessor& p)
+    {
+        setParam (p, "mix", 0.3f); setParam (p, "clock", 0.8f); setParam (p, "speed", -5.0f); setParam (p, "repeats", 4.0f);
+    };
+    const auto synced = [] (QuorinProcessor& p) { setParam (p, "sync", 1.0f); setParam (p, "clock", 0.3f); setParam (p, "volume", 0.2f); };
+    const auto stateThenMix = [&] (QuorinProcessor& p) { settings (p); setParam (p, "mix", 0.9f); };
+
+    const std::vector<EqualityCase> cases {
+        { "defaults, stereo float WAV", Kind::wav32f, 2, {}, none, "out.wav", 32 },
+        { "settings in units, mono 16-bit WAV kept 16-bit", Kind::wav16, 1,
+          { "--mix", "30%", "--clock", "0.8", "--speed", "-5", "--repeats", "4" }, settings, "out.wav", 16 },
+        { "SYNC, 24-bit AIFF to 24-bit WAV", Kind::aiff24, 2, { "--sync", "on", "--clock", "0.3", "--volume", "0.2" }, synced, "out.wav", 24 },
+        { "state file, then a flag over it, FLAC to FLAC", Kind::flac24, 2, { "--state", "state.bin", "--mix", "0.9" }, stateThenMix, "out.flac", 24 },
+        { "BYPASS, Ogg Vorbis to 24-bit WAV", Kind::ogg, 2, { "--bypass" }, [] (QuorinProcessor& p) { setParam (p, "bypass", 1.0f); }, "out.wav", 24 },
+        { "three channels: two processed, one passed through", Kind::wav32f, 3, { "--repeats", "4", "--bits", "16" },
+          [] (QuorinProcessor& p) { setParam (p, "repeats", 4.0f); }, "out.wav", 16 },
+    };
+
+    constexpr double kTailSeconds = 0.5;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Folder folder;
+        const auto inputName = "in" + extensionFor (c.input);
+        writeAudio (folder[inputName], makeAudio (c.channels, 1.5), c.input);
+        folder["state.bin"].replaceWithData (stateWith (settings).getData(), stateWith (settings).getSize());
+
+        juce::StringArray args { inputName, "-o", c.outputName, "--tail", juce::String (kTailSeconds) };
+        for (auto* arg : c.args)
+            args.add (arg);
+        const auto run = render (folder, args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        if (c.channels > 2)
+            EXPECT_TRUE (run.out.contains ("3 channels; the first two are processed, 1 more pass through unchanged")) << run.out;
+
+        const auto input = readAudio (folder[inputName]).samples;
+        const auto output = readAudio (folder[c.outputName]);
+        EXPECT_EQ (output.bits, c.outputBits);
+        EXPECT_EQ (output.isFloat, c.outputBits == 32);
+        const auto expected = quantised (processed (input, (int) (kTailSeconds * kRate), c.setup), c.outputBits, folder);
+        EXPECT_EQ (difference (output.samples, expected), "");
+    }
+}
+
+TEST (QuorinRender, ABatchIsTheSameWhateverTheJobs)
+{
+    Folder folder;
+    juce::StringArray inputs;
+    for (int i = 0; i < 4; ++i)
+    {
+        writeAudio (folder["in" + juce::String (i) + ".wav"], makeAudio (2, 0.5 + 0.3 * i, (unsigned) (10 + i)), Kind::wav24);
+        inputs.add ("in" + juce::String (i) + ".wav");
+    }
+
+    for (const auto* jobs : { "1", "3" })
+    {
+        auto args = inputs;
+        args.addArray ({ "--out-dir", juce::String ("jobs") + jobs, "--jobs", jobs, "--repeats", "3" });
+        const auto run = render (folder, args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.contains ("rendered 4 of 4 files")) << run.out;
+    }
+    for (const auto& input : inputs)
+    {
+        juce::MemoryBlock one, three;
+        ASSERT_TRUE (folder["jobs1"].getChildFile (input).loadFileAsData (one));
+        ASSERT_TRUE (folder["jobs3"].getChildFile (input).loadFileAsData (three));
+        EXPECT_TRUE (one == three) << input;
+    }
+}
+
+//==============================================================================
+// The tail.
+
+TEST (QuorinRender, AClickRingsOnWithItsRepeatsUntilOnlyTheNoiseFloorIsLeft)
+{
+    Folder folder;
+    const int inputFrames = (int) (0.3 * kRate);
+    // A 20 ms tone burst: a single-sample click falls between the recorder's slots.
+    juce::AudioBuffer<float> click (2, inputFrames);
+    click.clear();
+    for (int i = 2000; i < 2960; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            click.setSample (ch, i, 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / kRate));
+    writeAudio (folder["click.wav"], click, Kind::wav32f);
+
+    const auto repeats = [] (QuorinProcessor& p) { setParam (p, "repeats", 3.0f); setParam (p, "clock", 1.0f); };
+    QuorinProcessor reference;
+    repeats (reference);
+    const double window = QuorinProcessor::chooseWindow (1.0f, false, kCliBpm).seconds;
+    const double bound = reference.getTailLengthSeconds();
+
+    const juce::StringArray settings { "--repeats", "3", "--clock", "1" };
+    auto args = settings;
+    args.addArray ({ "click.wav", "-o", "auto.wav" });
+    ASSERT_EQ (render (folder, args).exitCode, 0);
+    args = settings;
+    args.addArray ({ "click.wav", "-o", "none.wav", "--no-tail" });
+    ASSERT_EQ (render (folder, args).exitCode, 0);
+
+    const auto automatic = readAudio (folder["auto.wav"]).samples;
+    auto full = processed (click, (int) std::ceil (bound * kRate), repeats);
+    EXPECT_EQ (readAudio (folder["none.wav"]).samples.getNumSamples(), inputFrames);
+
+    // The repeats ring on past the input (three repeats, a window apart), and
+    // the output is the processor's output cut short.
+    ASSERT_GT (automatic.getNumSamples(), inputFrames + (int) (2 * window * kRate));
+    ASSERT_LT (automatic.getNumSamples(), full.getNumSamples());
+    juce::AudioBuffer<float> fullPrefix (full.getArrayOfWritePointers(), 2, automatic.getNumSamples());
+    EXPECT_EQ (difference (automatic, fullPrefix), "");
+
+    // What was cut is the effect's hiss alone, and the output ends on a sound above it.
+    const float hiss = full.getMagnitude (automatic.getNumSamples(), full.getNumSamples() - automatic.getNumSamples());
+    EXPECT_LT (juce::Decibels::gainToDecibels (hiss), -60.0f);
+    EXPECT_GT (automatic.getMagnitude (automatic.getNumSamples() - 1, 1), hiss);
+}
+
+//==============================================================================
+// Errors: a clear message naming the file, the exit status, nothing left
+// behind, and the other files of the batch rendered.
+
+struct ErrorCase
+{
+    const char* name;
+    std::function<void (const Folder&)> prepare;
+    juce::StringArray args;
+    const char* message;
+    const char* failedOutput;   // must not exist afterwards (nullptr: none to check)
+    juce::String prefix = {};
+};
+
+TEST (QuorinRender, ErrorsAreNamedAndLeaveNothingBehind)
+{
+    const auto writeGood = [] (const Folder& f) { writeAudio (f["good.wav"], makeAudio (2, 0.3), Kind::wav16); };
+    const auto unwritable = ::geteuid() == 0 ? juce::String ("/proc/self") : juce::String ("locked");
+
+    const std::vector<ErrorCase> cases {
+        { "a missing input", writeGood, { "missing.wav", "good.wav", "--out-dir", "out" }, "missing.wav: no such file", "out/missing.wav" },
+        { "a text file named .wav",
+          [&] (const Folder& f) { writeGood (f); f["text.wav"].replaceWithText ("not audio at all\n"); },
+          { "text.wav", "good.wav", "--out-dir", "out" }, "text.wav: not an audio file quorin-render can read", "out/text.wav" },
+        { "a truncated WAV",
+          [&] (const Folder& f)
+          {
+              writeGood (f);
+              writeAudio (f["cut.wav"], makeAudio (2, 1.0), Kind::wav16);
+              juce::MemoryBlock bytes;
+              f["cut.wav"].loadFileAsData (bytes);
+              f["cut.wav"].replaceWithData (bytes.getData(), bytes.getSize() / 2);
+          },
+          { "cut.wav", "good.wav", "--out-dir", "out" }, "cut.wav: the file is cut short", "out/cut.wav" },
+        { "an output in a folder that cannot be written",
+          [&] (const Folder& f) { writeGood (f); f["locked"].createDirectory(); f["locked"].setReadOnly (true); },
+          { "good.wav", "-o", unwritable + "/good.wav" }, "cannot be written", nullptr },
+        { "the output is the input", writeGood, { "good.wav", "-o", "./good.wav", "--force" }, "is the input itself", nullptr },
+        { "an existing output without --force",
+          [&] (const Folder& f)
+          {
+              writeGood (f);
+              writeAudio (f["other.wav"], makeAudio (1, 0.2), Kind::wav16);
+              f["out"].createDirectory();
+              f["out/good.wav"].replaceWithText ("old");
+          },
+          { "good.wav", "other.wav", "--out-dir", "out" }, "out/good.wav: it exists (use --force to overwrite it)", nullptr },
+        { "a full disk",
+          [&] (const Folder& f) { writeGood (f); writeAudio (f["long.wav"], makeAudio (2, 4.0), Kind::wav24); },
+          { "long.wav", "good.wav", "--out-dir", "out", "--bits", "24", "--no-tail" }, "out/long.wav: the disk is full", "out/long.wav",
+          "ulimit -f 400 &&" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Folder folder;
+        c.prepare (folder);
+        const auto run = render (folder, c.args, c.prefix);
+
+        EXPECT_EQ (run.exitCode, 1) << run.err;
+        EXPECT_TRUE (run.err.contains (c.message)) << run.err;
+        EXPECT_TRUE (run.err.contains ("failed:")) << run.err;
+        EXPECT_EQ (folder.partFiles().joinIntoString (" "), "");
+        if (c.failedOutput != nullptr)
+            EXPECT_FALSE (folder[c.failedOutput].exists());
+
+        if (c.args.contains ("--out-dir"))
+        {
+            // The rest of the batch rendered; an existing output kept its content.
+            EXPECT_TRUE (readAudio (folder["out/good.wav"]).samples.getNumSamples() > 0 || folder["out/good.wav"].loadFileAsString() == "old");
+            if (folder["other.wav"].exists())
+                EXPECT_GT (readAudio (folder["out/other.wav"]).samples.getNumSamples(), 0);
+        }
+    }
+}
+
+TEST (QuorinRender, UsageErrorsExitWithTwoAndRenderNothing)
+{
+    const std::vector<std::pair<juce::StringArray, const char*>> cases {
+        { {}, "no input file given" },
+        { { "in.wav" }, "no output given" },
+        { { "in.wav", "--frobnicate" }, "unknown option --frobnicate" },
+        { { "in.wav", "-o", "out.wav", "--mix", "150%" }, "--mix 150% is outside 0 to 1" },
+        { { "in.wav", "-o", "out.wav", "--repeats", "2.5" }, "--repeats takes a whole number" },
+        { { "a.wav", "b.wav", "-o", "out.wav" }, "for 2 inputs use --out-dir" },
+        { { "in.wav", "-o", "out.flac", "--bits", "32f" }, "FLAC holds integer samples" },
+        { { "in.wav", "-o", "out.mp3" }, "cannot tell the format of out.mp3" },
+        { { "in.wav", "-o", "out.wav", "--state", "missing.state" }, "cannot read the state file" },
+    };
+    for (const auto& [args, message] : cases)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        Folder folder;
+        writeAudio (folder["in.wav"], makeAudio (1, 0.1), Kind::wav16);
+        const auto run = render (folder, args);
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (run.err.contains (message)) << run.err;
+        EXPECT_FALSE (folder["out.wav"].exists());
+    }
+
+    Folder folder;
+    const auto help = render (folder, { "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.out.contains ("Exit status: 0"));
+}
+
+//==============================================================================
+// Progress on a terminal only.
+
+TEST (QuorinRender, TheProgressBarShowsOnATerminalOnly)
+{
+    if (std::system ("command -v script >/dev/null") != 0)
+        GTEST_SKIP() << "script (util-linux) is not installed";
+
+    Folder folder;
+    writeAudio (folder["long.wav"], makeAudio (2, 120.0), Kind::wav16);
+
+    // `script` gives the program a terminal and passes on what it shows.
+    const auto onTerminal = shell (folder, "script -qfec " + quoted (commandLine ({ "long.wav", "-o", "tty.wav" })) + " /dev/null");
+    EXPECT_EQ (onTerminal.exitCode, 0) << onTerminal.out;
+    EXPECT_TRUE (onTerminal.out.contains ("long.wav [#")) << onTerminal.out;
+    EXPECT_TRUE (onTerminal.out.contains ("left")) << onTerminal.out;
+    EXPECT_TRUE (onTerminal.out.contains ("rendered 1 of 1 file")) << onTerminal.out;
+
+    const auto toFile = render (folder, { "long.wav", "-o", "file.wav" });
+    EXPECT_EQ (toFile.exitCode, 0);
+    EXPECT_EQ (toFile.err, "");
+    EXPECT_TRUE (toFile.out.contains ("rendered 1 of 1 file"));
+
+    const auto quiet = render (folder, { "long.wav", "-o", "quiet.wav", "--quiet" });
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_EQ (quiet.out + quiet.err, "");
+}
+
+//==============================================================================
+// The plot.
+
+namespace
+{
+// Rows of the image holding a pixel of the colour, within the left half.
+juce::Range<int> rowsOfColour (const juce::Image& image, juce::uint32 argb)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth() / 2; ++x)
+            if (image.getPixelAt (x, y).getARGB() == argb)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return { first, last + 1 };
+}
+} // namespace
+
+TEST (QuorinRender, ThePlotsWaveformsFollowTheSignal)
+{
+    Folder folder;
+    juce::AudioBuffer<float> silent (2, (int) kRate), loud (2, (int) kRate);
+    silent.clear();
+    for (int i = 0; i < loud.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            loud.setSample (ch, i, (i / 50) % 2 == 0 ? 1.0f : -1.0f);
+    writeAudio (folder["silent.wav"], silent, Kind::wav16);
+    writeAudio (folder["loud.wav"], loud, Kind::wav16);
+
+    const auto run = render (folder, { "silent.wav", "loud.wav", "--plot", "plot.png", "--plot-only", "--mix", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 2);   // --plot-only: no audio written
+
+    const auto silentPlot = juce::ImageFileFormat::loadFrom (folder["plot-silent.png"]);
+    const auto loudPlot = juce::ImageFileFormat::loadFrom (folder["plot-loud.png"]);
+    ASSERT_TRUE (silentPlot.isValid() && loudPlot.isValid());
+    EXPECT_EQ (silentPlot.getBounds(), juce::Rectangle<int> (0, 0, 1200, 640));
+
+    // The input in MIX orange, the output in CLOCK peach: a silent signal draws
+    // a flat line, a full-scale one its whole row (150 pixels high).
+    for (const auto colour : { kOrange, kPeach })
+    {
+        EXPECT_EQ (rowsOfColour (silentPlot, colour).getLength(), 1);
+        EXPECT_GE (rowsOfColour (loudPlot, colour).getLength(), 145);
+    }
+    EXPECT_LT (rowsOfColour (loudPlot, kOrange).getEnd(), rowsOfColour (loudPlot, kPeach).getStart());
+}
