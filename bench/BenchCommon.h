@@ -174,7 +174,7 @@ private:
             const bool met = atLeast ? ratio >= target : ratio <= target;
             allMet = allMet && met;
             ++targetsChecked;
-            std::printf ("  (target %s %.0f: %s)", atLeast ? ">=" : "<=", target, met ? "met" : "MISSED");
+            std::printf ("  (target %s %g: %s)", atLeast ? ">=" : "<=", target, met ? "met" : "MISSED");
         }
         std::printf ("\n");
     }
