@@ -13,6 +13,7 @@ QUORIN_PACKAGES=(
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxss-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+  fonts-dejavu-core   # the scales and titles of quorin-render's plots
 )
 
 quorin_install() {

@@ -33,9 +33,15 @@ juce::String countOfFiles (int count)
     return juce::String (count) + (count == 1 ? " file" : " files");
 }
 
-juce::String realTimeText (double audioSeconds, double wallSeconds)
+// "24.7 s of audio in 0.41 s (60x real time)"
+juce::String amountText (double audioSeconds, double wallSeconds)
 {
-    return wallSeconds > 0.0 ? juce::String (juce::roundToInt (audioSeconds / wallSeconds)) + "x real time" : juce::String ("instantly");
+    if (audioSeconds <= 0.0)
+        return "no audio";
+    auto text = juce::String (audioSeconds, 1) + " s of audio in " + juce::String (wallSeconds, 2) + " s";
+    if (wallSeconds > 0.0)
+        text << " (" << juce::roundToInt (audioSeconds / wallSeconds) << "x real time)";
+    return text;
 }
 } // namespace
 
@@ -88,8 +94,7 @@ int main (int argc, char** argv)
 
     if (! options->quiet)
         std::cout << (options->plotOnly ? "plotted " : "rendered ") << rendered << " of " << countOfFiles (batch.size())
-                  << ": " << juce::String (audioSeconds, 1) << " s of audio in "
-                  << juce::String (wallSeconds, 2) << " s (" << realTimeText (audioSeconds, wallSeconds) << ")" << std::endl;
+                  << ": " << amountText (audioSeconds, wallSeconds) << std::endl;
     if (failures.isEmpty())
         return 0;
 
