@@ -459,7 +459,7 @@ TEST (QuorinRender, UsageErrorsExitWithTwoAndRenderNothing)
         { { "a.wav", "b.wav", "-o", "out.wav" }, "for 2 inputs use --out-dir" },
         { { "in.wav", "-o", "out.flac", "--bits", "32f" }, "FLAC holds integer samples" },
         { { "in.wav", "-o", "out.mp3" }, "cannot tell the format of out.mp3" },
-        { { "in.wav", "-o", "out.wav", "--state", "missing.state" }, "cannot read the state file" },
+        { { "in.wav", "-o", "out.wav", "--state", "missing.state" }, "missing.state: there is no such file" },
     };
     for (const auto& [args, message] : cases)
     {

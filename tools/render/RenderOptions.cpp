@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "StateFiles.h"
+
 #include <thread>
 
 namespace quorin
@@ -130,24 +132,18 @@ std::optional<float> parseValue (const Parameter& parameter, const juce::String&
     return value;
 }
 
+// The state a state file holds, as the processor's own blob: read and checked
+// the way the app loads a state file.
 std::optional<juce::MemoryBlock> readState (const juce::File& file, juce::String& problem)
 {
+    QuorinProcessor reader;
+    if (const auto loaded = loadStateFile (reader, file); loaded.failed())
+    {
+        problem = loaded.getErrorMessage();
+        return std::nullopt;
+    }
     juce::MemoryBlock blob;
-    if (! file.existsAsFile() || ! file.loadFileAsData (blob))
-    {
-        problem = "cannot read the state file " + file.getFullPathName();
-        return std::nullopt;
-    }
-    if (const auto xml = juce::parseXML (blob.toString()))
-    {
-        blob.reset();
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-    }
-    if (juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) == nullptr)
-    {
-        problem = file.getFullPathName() + " is not a QUORIN state file";
-        return std::nullopt;
-    }
+    reader.getStateInformation (blob);
     return blob;
 }
 
