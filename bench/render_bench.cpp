@@ -69,17 +69,19 @@ quorin::RenderOptions optionsFor (const juce::StringArray& inputs, const juce::S
     return *quorin::parseRenderOptions (args, problem);
 }
 
-// What the render calls on the processor, with the audio already in memory.
+// What the render calls on the processor, with the audio already in memory:
+// a freshly prepared processor over the file's samples, as each render starts
+// one (its controls glide to their targets at first, which costs more).
 void bareProcessBlock (benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI juceRuntime;
     const auto source = benchSignal (kFileSeconds);
-    auto processor = quorin::makePrepared (kSampleRate, kChannels, quorin::kRenderBlock);
     juce::AudioBuffer<float> audio (kChannels, source.getNumSamples());
     for (auto _ : state)
     {
         state.PauseTiming();
         audio.makeCopyOf (source, true);
+        auto processor = quorin::makePrepared (kSampleRate, kChannels, quorin::kRenderBlock);
         state.ResumeTiming();
         quorin::processInBlocks (*processor, audio, { quorin::kRenderBlock });
         benchmark::DoNotOptimize (audio.getReadPointer (0));

@@ -292,7 +292,10 @@ private:
             if (cancelled())
                 return false;
             if (! reader->read (&view, 0, length, position, true, true))
-                return fail (describe (job.input) + ": a read failed at " + juce::String (position / rate, 2) + " s").error.isEmpty();
+            {
+                fail (describe (job.input) + ": a read failed at " + juce::String (position / rate, 2) + " s");
+                return false;
+            }
             if (plot != nullptr)
                 plot->addInput (view, length);
             processor->process (view, { kRenderBlock });
