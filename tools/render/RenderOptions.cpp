@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "StateFiles.h"
+#include "rules/Parameters.h"
 
 #include <thread>
 
@@ -54,25 +55,26 @@ them), 2 a usage error (nothing rendered).
 
 namespace
 {
-struct Parameter
+struct Setting
 {
     const char* flag;
-    const char* id;
+    ParameterIndex parameter;
     bool acceptsPercent;
 };
 
-// The parameters a user sets by name; the processor's own ranges limit them.
-constexpr Parameter kParameters[] {
-    { "--mix", QuorinProcessor::kMixId, true },         { "--clock", QuorinProcessor::kClockId, true },
-    { "--speed", QuorinProcessor::kSpeedId, false },    { "--volume", QuorinProcessor::kVolumeId, true },
-    { "--repeats", QuorinProcessor::kRepeatsId, false },
+// The parameters a user sets by value, each limited to its own range.
+constexpr Setting kSettings[] {
+    { "--mix", kMixIndex, true },     { "--clock", kClockIndex, true },      { "--speed", kSpeedIndex, false },
+    { "--volume", kVolumeIndex, true }, { "--repeats", kRepeatsIndex, false },
 };
 
-const Parameter* findParameter (const juce::String& flag)
+const ParameterSpec& specOf (const Setting& setting) { return kParameters[(size_t) setting.parameter]; }
+
+const Setting* findSetting (const juce::String& flag)
 {
-    for (const auto& parameter : kParameters)
-        if (flag == parameter.flag)
-            return &parameter;
+    for (const auto& setting : kSettings)
+        if (flag == setting.flag)
+            return &setting;
     return nullptr;
 }
 
@@ -80,7 +82,7 @@ bool takesValue (const juce::String& flag)
 {
     static const juce::StringArray kValueFlags { "-o", "--output", "--out-dir", "--plot", "--format", "--bits", "-j", "--jobs",
                                                  "--bpm", "--tail", "--state", "--sync" };
-    return kValueFlags.contains (flag) || findParameter (flag) != nullptr;
+    return kValueFlags.contains (flag) || findSetting (flag) != nullptr;
 }
 
 bool isNumber (const juce::String& text)
@@ -100,33 +102,32 @@ std::optional<float> parseSwitch (const juce::String& text)
 }
 
 // "30%" or "0.3" -> 0.3; within the parameter's range, else a problem.
-std::optional<float> parseValue (const Parameter& parameter, const juce::String& text, juce::String& problem)
+std::optional<float> parseValue (const Setting& setting, const juce::String& text, juce::String& problem)
 {
     auto number = text.trim();
     double scale = 1.0;
-    if (parameter.acceptsPercent && number.endsWithChar ('%'))
+    if (setting.acceptsPercent && number.endsWithChar ('%'))
     {
         number = number.dropLastCharacters (1);
         scale = 0.01;
     }
     if (! isNumber (number))
     {
-        problem = juce::String (parameter.flag) + " takes a number, not \"" + text + "\"";
+        problem = juce::String (setting.flag) + " takes a number, not \"" + text + "\"";
         return std::nullopt;
     }
 
     const auto value = (float) (number.getDoubleValue() * scale);
-    const QuorinProcessor reference;
-    const auto range = reference.parameterState.getParameter (parameter.id)->getNormalisableRange();
-    if (range.interval >= 1.0f && value != std::round (value))
+    const auto& spec = specOf (setting);
+    if (spec.kind == ParameterKind::integer && value != std::round (value))
     {
-        problem = juce::String (parameter.flag) + " takes a whole number, not " + text;
+        problem = juce::String (setting.flag) + " takes a whole number, not " + text;
         return std::nullopt;
     }
-    if (! (value >= range.start && value <= range.end))
+    if (! (value >= spec.minimum && value <= spec.maximum))
     {
-        problem = juce::String (parameter.flag) + " " + text + " is outside " + juce::String (range.start) + " to "
-                  + juce::String (range.end) + (parameter.acceptsPercent ? " (or 0% to 100%)" : "");
+        problem = juce::String (setting.flag) + " " + text + " is outside " + juce::String (spec.minimum) + " to "
+                  + juce::String (spec.maximum) + (setting.acceptsPercent ? " (or 0% to 100%)" : "");
         return std::nullopt;
     }
     return value;
@@ -233,7 +234,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             auto value = hasValue ? parseSwitch (args[i + 1]) : std::nullopt;
             if (value)
                 ++i;
-            options.setup.push_back ({ {}, QuorinProcessor::kBypassId, value.value_or (1.0f) });
+            options.setup.push_back ({ {}, kParameters[kBypassIndex].id, value.value_or (1.0f) });
         }
         else if (takesValue (arg) && ! needsValue())
             return std::nullopt;
@@ -278,14 +279,14 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         {
             const auto value = parseSwitch (args[++i]);
             if (! value) { problem = "--sync takes on or off"; return std::nullopt; }
-            options.setup.push_back ({ {}, QuorinProcessor::kSyncId, *value });
+            options.setup.push_back ({ {}, kParameters[kSyncIndex].id, *value });
         }
-        else if (const auto* parameter = findParameter (arg))
+        else if (const auto* setting = findSetting (arg))
         {
-            const auto value = parseValue (*parameter, args[++i], problem);
+            const auto value = parseValue (*setting, args[++i], problem);
             if (! value)
                 return std::nullopt;
-            options.setup.push_back ({ {}, parameter->id, *value });
+            options.setup.push_back ({ {}, specOf (*setting).id, *value });
         }
         else if (arg.startsWith ("-") && arg.length() > 1)
         {
