@@ -1,5 +1,5 @@
-// The optimised engine against the plain step-by-step oracle: the same output
-// to within 1e-6 over seconds of varied material and moving controls.
+// The optimised engine against the plain step-by-step oracle: bit for bit the
+// same output over seconds of varied material and moving controls.
 
 #include "ReverseEngine.h"
 #include "dsp/ReverseEngineOracle.h"
@@ -71,7 +71,7 @@ class EngineMatchesOracle : public ::testing::TestWithParam<std::tuple<double, C
 {
 };
 
-TEST_P (EngineMatchesOracle, SameOutputToWithinOneMillionth)
+TEST_P (EngineMatchesOracle, SameOutputBitForBit)
 {
     const auto [rate, path] = GetParam();
     auto engine = std::make_unique<ReverseEngine>();
@@ -110,7 +110,7 @@ TEST_P (EngineMatchesOracle, SameOutputToWithinOneMillionth)
         run (rate, 0.0, kRunSeconds);
     }
 
-    EXPECT_LE (worst, 1e-6) << "largest difference at t = " << worstAt << " s";
+    EXPECT_EQ (worst, 0.0) << "largest difference at t = " << worstAt << " s";
     EXPECT_GT (peak, 0.1) << "the run never got past the noise floor, so it proved nothing";
 }
 
