@@ -3,7 +3,7 @@
 // ratios and whether the targets hold.
 
 #include "BenchCommon.h"
-#include "ReverseEngine.h"
+#include "engine/ReverseEngine.h"
 #include "dsp/ReverseEngineOracle.h"
 #include "dsp/TestSignals.h"
 

@@ -2,7 +2,7 @@
 
 #include "PanelGeometry.h"
 #include "PluginProcessor.h"
-#include "ReverseEngine.h"
+#include "engine/ReverseEngine.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <limits>
 
-#include "ReverseEngine.h"
+#include "engine/ReverseEngine.h"
 #include "rules/Parameters.h"
 #include "state/StateReader.h"
 

@@ -1,7 +1,7 @@
 // The optimised engine against the plain step-by-step oracle: bit for bit the
 // same output over seconds of varied material and moving controls.
 
-#include "ReverseEngine.h"
+#include "engine/ReverseEngine.h"
 #include "dsp/ReverseEngineOracle.h"
 #include "dsp/TestSignals.h"
 

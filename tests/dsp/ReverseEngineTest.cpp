@@ -1,7 +1,7 @@
 // The engine's behaviour at the points that matter: its curves, what it
 // records, where it reads, how taps fade, and what bad input does to it.
 
-#include "ReverseEngine.h"
+#include "dsp/ReverseEngineProbe.h"
 #include "dsp/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,11 @@
 namespace
 {
 
+using quorin::ClockFollowingLowPass;
+using quorin::OutputStage;
 using quorin::ReverseEngine;
+using quorin::ReverseEngineProbe;
+using quorin::Slots;
 using quorintest::TestSignal;
 
 constexpr int kW = ReverseEngine::kWindowSlots;
@@ -31,9 +35,14 @@ std::unique_ptr<ReverseEngine> preparedEngine (double rate = 48000.0)
     return engine;
 }
 
-double phaseOf (const ReverseEngine& engine)
+double writePos (ReverseEngine& engine)
 {
-    return std::fmod (engine.writePos, kW) / kW;
+    return ReverseEngineProbe (engine).writePos();
+}
+
+double phaseOf (ReverseEngine& engine)
+{
+    return std::fmod (writePos (engine), kW) / kW;
 }
 
 // ---------------------------------------------------------------- curves
@@ -59,13 +68,13 @@ TEST (ReverseEngineCurves, ToneCutoffAtItsPoints)
         { std::sqrt (2.3565 * 2.1491), std::sqrt (440.0 * 490.0) },
     };
     for (const auto& row : rows)
-        EXPECT_NEAR (ReverseEngine::toneCutoff (row.seconds), row.hz, 1e-9 * row.hz) << row.seconds << " s";
+        EXPECT_NEAR (OutputStage::toneCutoff (row.seconds), row.hz, 1e-9 * row.hz) << row.seconds << " s";
 
     // The windows CLOCK gives land on the table's cut-offs.
     const double clocks[] = { 0.0, 0.25, 0.5, 0.75, 1.0 };
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR (ReverseEngine::toneCutoff (ReverseEngine::bufferSeconds (clocks[i])), ReverseEngine::tys[i],
-                     1e-9 * ReverseEngine::tys[i]) << "clock " << clocks[i];
+        EXPECT_NEAR (OutputStage::toneCutoff (ReverseEngine::bufferSeconds (clocks[i])), OutputStage::kToneCutoffs[i],
+                     1e-9 * OutputStage::kToneCutoffs[i]) << "clock " << clocks[i];
 }
 
 TEST (ReverseEngineCurves, ClockFollowingCutoffFollowsTheClockBetweenFloorAndCap)
@@ -82,7 +91,7 @@ TEST (ReverseEngineCurves, ClockFollowingCutoffFollowsTheClockBetweenFloorAndCap
         { 48000, 0.04, 21600.0, 1e-9 },       // shortest synced window
     };
     for (const auto& row : rows)
-        EXPECT_NEAR (ReverseEngine::clockCutoff (kW / row.seconds, row.rate), row.hz, row.tolerance)
+        EXPECT_NEAR (ClockFollowingLowPass::cutoffFor (kW / row.seconds, row.rate), row.hz, row.tolerance)
             << row.seconds << " s at " << row.rate << " Hz";
 }
 
@@ -94,7 +103,7 @@ TEST (ReverseEngineCurves, WindowRemainderIsExactlyFmod)
         -1e-300, -7520.0, -7520.5, std::nextafter (-7520.0 * 3, 0.0), -2937.6, -1e17,
     };
     for (double value : x)
-        EXPECT_EQ (ReverseEngine::windowRemainder (value), std::fmod (value, 7520.0)) << value;
+        EXPECT_EQ (Slots::windowRemainder (value), std::fmod (value, 7520.0)) << value;
 }
 
 // ---------------------------------------------------------------- output
@@ -127,13 +136,13 @@ TEST (ReverseEngineOutput, NoiseAloneWhenThereIsNothingToRead)
 
         if (c.untilPhase > 0.0)
         {
-            while (engine->writePos < c.untilPhase * kW)
+            while (writePos (*engine) < c.untilPhase * kW)
                 loudest = std::max (loudest, std::fabs (double (step())));
             EXPECT_LE (loudest, kNoise) << c.name;
 
             // Past the fold at phase 0.5 the read reaches what was just recorded.
             double after = 0.0;
-            while (engine->writePos < 0.6 * kW)
+            while (writePos (*engine) < 0.6 * kW)
                 after = std::max (after, std::fabs (double (step())));
             EXPECT_GT (after, 0.05) << c.name << ": still silent after phase 0.5";
         }
@@ -149,12 +158,12 @@ TEST (ReverseEngineOutput, NoiseAloneWhenThereIsNothingToRead)
 TEST (ReverseEngineOutput, ConstantInputSettlesAtTheQuantisedLevelAndSwellsInTheCrossfade)
 {
     auto engine = preparedEngine();
-    while (engine->writePos < 2.0 * kW)
+    while (writePos (*engine) < 2.0 * kW)
         engine->process (1.0f, 0.1, 1.0, 1);
 
     double crossfadePeak = 0.0;
-    const double end = engine->writePos + kW;
-    while (engine->writePos < end)
+    const double end = writePos (*engine) + kW;
+    while (writePos (*engine) < end)
     {
         const double out = engine->process (1.0f, 0.1, 1.0, 1);
         const double phase = phaseOf (*engine);
@@ -184,9 +193,10 @@ TEST (ReverseEngineRecording, QuantiserStoresSteppedSaturatedValues)
     for (const auto& row : rows)
     {
         auto engine = preparedEngine();
-        engine->buffer[1] = 1.0f;   // something the recorder has to overwrite
+        const ReverseEngineProbe probe (*engine);
+        probe.ring()[1] = 1.0f;   // something the recorder has to overwrite
         engine->process (row.input, 0.04, 1.0, 1);   // about 3.9 slots per call
-        EXPECT_EQ (engine->buffer[1], row.stored) << "input " << row.input;
+        EXPECT_EQ (probe.ring()[1], row.stored) << "input " << row.input;
     }
 }
 
@@ -198,7 +208,7 @@ TEST (ReverseEngineRecording, RingHoldsOnlyQuantisedStepsWithinTheSaturation)
         engine->process (3.0f * signal.next(), 0.04, 1.0, 1);
 
     int offGrid = 0, outOfRange = 0;
-    for (float v : engine->buffer)
+    for (float v : ReverseEngineProbe (*engine).ring())
     {
         offGrid += (v * 512.0f != std::floor (v * 512.0f)) ? 1 : 0;
         outOfRange += std::fabs (v) > 394.0f / 512 ? 1 : 0;
@@ -216,11 +226,12 @@ TEST (ReverseEngineRecording, RingHoldsOnlyQuantisedStepsWithinTheSaturation)
 constexpr double kFrozenSeconds = 1e15;
 constexpr double kBase = 12.0 * kW;   // a window start well inside the ring
 
-double frozenOutput (ReverseEngine& engine, double writePos, double speed, int repeats)
+double frozenOutput (ReverseEngine& engine, double position, double speed, int repeats)
 {
-    engine.writePos = writePos;
+    const ReverseEngineProbe probe (engine);
+    probe.setWritePos (position);
     for (int k = 0; k < ReverseEngine::kMaxRepeats; ++k)   // every active tap already at its target
-        engine.repeatGain[k] = k >= repeats ? 0.0 : k <= 1 ? 1.0 : std::pow (0.72, k - 1);
+        probe.setGain (k, k >= repeats ? 0.0 : k <= 1 ? 1.0 : std::pow (0.72, k - 1));
 
     double sum = 0.0;
     const int calls = 4800, averaged = 960;
@@ -230,7 +241,7 @@ double frozenOutput (ReverseEngine& engine, double writePos, double speed, int r
         if (n >= calls - averaged)
             sum += out;
     }
-    EXPECT_EQ (engine.writePos, writePos) << "the position moved; the fixture proves nothing";
+    EXPECT_EQ (probe.writePos(), position) << "the position moved; the fixture proves nothing";
     return sum / averaged;
 }
 
@@ -261,9 +272,9 @@ TEST (ReverseEngineReading, EachReadTakesTheSlotItsLagPointsAt)
     for (const auto& row : rows)
     {
         auto engine = preparedEngine();
-        const double writePos = kBase + row.offset;
-        const double slot = std::floor (writePos - row.lag - double (kW) * row.tap);
-        engine->buffer[static_cast<int> (slot)] = float (marker);
+        const double position = kBase + row.offset;
+        const double slot = std::floor (position - row.lag - double (kW) * row.tap);
+        ReverseEngineProbe (*engine).ring()[static_cast<int> (slot)] = float (marker);
 
         const double phase = row.offset / kW;
         const double t = std::max (0.0, (phase - 0.87) / 0.13);
@@ -271,7 +282,7 @@ TEST (ReverseEngineReading, EachReadTakesTheSlotItsLagPointsAt)
                                             : (row.secondRead ? std::sin (kPi / 2 * t) : std::cos (kPi / 2 * t));
         const double tapGain = row.tap <= 1 ? 1.0 : std::pow (0.72, row.tap - 1);
 
-        EXPECT_NEAR (frozenOutput (*engine, writePos, row.speed, ReverseEngine::kMaxRepeats), 1.35 * marker * tapGain * weight, 0.002) << row.what;
+        EXPECT_NEAR (frozenOutput (*engine, position, row.speed, ReverseEngine::kMaxRepeats), 1.35 * marker * tapGain * weight, 0.002) << row.what;
     }
 }
 
@@ -283,7 +294,8 @@ TEST (ReverseEngineReading, CrossfadeStartsAfterPhase087WithEqualPower)
     for (double phase : phases)
     {
         auto engine = preparedEngine();
-        std::fill (std::begin (engine->buffer), std::end (engine->buffer), 0.25f);
+        auto& ring = ReverseEngineProbe (*engine).ring();
+        std::fill (std::begin (ring), std::end (ring), 0.25f);
         const double t = std::max (0.0, (phase - 0.87) / 0.13);
         const double factor = std::sin (kPi / 2 * t) + std::cos (kPi / 2 * t);
         EXPECT_NEAR (frozenOutput (*engine, kBase + phase * kW, 1.0, 1), 1.35 * 0.25 * factor, 0.001)
@@ -306,7 +318,7 @@ TEST (ReverseEngineTaps, RepeatsAreClampedToOneToTen)
         for (int k = 0; k < ReverseEngine::kMaxRepeats; ++k)
         {
             const double target = k >= row.active ? 0.0 : k <= 1 ? 1.0 : std::pow (0.72, k - 1);
-            EXPECT_NEAR (engine->repeatGain[k], target, 1e-5) << "repeats " << row.repeats << ", tap " << k;
+            EXPECT_NEAR (ReverseEngineProbe (*engine).gain (k), target, 1e-5) << "repeats " << row.repeats << ", tap " << k;
         }
     }
 }
@@ -328,7 +340,7 @@ TEST (ReverseEngineTaps, GainsGlideWithA15msTimeConstant)
             engine->process (0.0f, 0.5, 1.0, row.from);
         for (int n = 0; n < 720; ++n)   // 15 ms at 48 kHz
             engine->process (0.0f, 0.5, 1.0, row.to);
-        EXPECT_NEAR (engine->repeatGain[row.tap], row.afterFifteenMs, 2e-5)
+        EXPECT_NEAR (ReverseEngineProbe (*engine).gain (row.tap), row.afterFifteenMs, 2e-5)
             << row.from << " -> " << row.to << " repeats, tap " << row.tap;
     }
 }
@@ -338,6 +350,7 @@ TEST (ReverseEngineTaps, AFadedOutTapIsSkippedAndItsLowPassHeldUntilItReturns)
     // A sine that puts a different value under the read on nearly every call,
     // so an active tap's low-pass never settles.
     auto engine = preparedEngine();
+    const ReverseEngineProbe probe (*engine);
     long n = 0;
     auto step = [&] (int repeats)
     {
@@ -349,28 +362,28 @@ TEST (ReverseEngineTaps, AFadedOutTapIsSkippedAndItsLowPassHeldUntilItReturns)
 
     // Lowered to 1: taps 1 and 2 keep filtering until their gain drops below 0.0001.
     int calls = 0;
-    while (engine->repeatGain[1] >= 0.0001)
+    while (probe.gain (1) >= 0.0001)
     {
-        const double before = engine->repeatLp[1];
+        const double before = probe.tapLowPassState (1);
         step (1);
         ++calls;
-        if (engine->repeatGain[1] >= 0.0001)
+        if (probe.gain (1) >= 0.0001)
         {
-            ASSERT_NE (engine->repeatLp[1], before) << "tap 1 stopped filtering too early, call " << calls;
+            ASSERT_NE (probe.tapLowPassState (1), before) << "tap 1 stopped filtering too early, call " << calls;
         }
     }
     // ln(0.0001) / ln(1 - gainCoeff): about 9.2 time constants of 720 calls.
     EXPECT_NEAR (calls, 6632, 2);
 
-    const double held1 = engine->repeatLp[1], held2 = engine->repeatLp[2];
+    const double held1 = probe.tapLowPassState (1), held2 = probe.tapLowPassState (2);
     for (int i = 0; i < 4800; ++i)
         step (1);
-    EXPECT_EQ (engine->repeatLp[1], held1);
-    EXPECT_EQ (engine->repeatLp[2], held2);
+    EXPECT_EQ (probe.tapLowPassState (1), held1);
+    EXPECT_EQ (probe.tapLowPassState (2), held2);
 
     step (2);
-    EXPECT_NE (engine->repeatLp[1], held1) << "tap 1 did not resume";
-    EXPECT_EQ (engine->repeatLp[2], held2);
+    EXPECT_NE (probe.tapLowPassState (1), held1) << "tap 1 did not resume";
+    EXPECT_EQ (probe.tapLowPassState (2), held2);
 }
 
 // ---------------------------------------------------------------- channels
@@ -389,8 +402,8 @@ TEST (ReverseEngineChannels, TwoEnginesAreAlikeAndShareTheirDriftAndNoise)
         differing += other->process (otherSignal.next(), 0.3, 1.2, 4) != a ? 1 : 0;
     }
     EXPECT_GT (differing, 0);
-    EXPECT_EQ (other->rngState, left->rngState);
-    EXPECT_EQ (other->drift, left->drift);
+    EXPECT_EQ (ReverseEngineProbe (*other).generator(), ReverseEngineProbe (*left).generator());
+    EXPECT_EQ (ReverseEngineProbe (*other).drift(), ReverseEngineProbe (*left).drift());
 }
 
 // ---------------------------------------------------------------- bad input
@@ -457,8 +470,9 @@ TEST (ReverseEngineBadInput, NonFiniteOrImpossibleValuesNeverPoisonTheEngine)
 
         EXPECT_TRUE (allFinite) << c.name;
         EXPECT_TRUE (alike) << c.name << ": differs from the twin given the stand-in value";
-        EXPECT_TRUE (std::isfinite (engine->toneState) && std::isfinite (engine->sections[3].s2)
-                     && std::isfinite (engine->writePos)) << c.name;
+        const ReverseEngineProbe probe (*engine);
+        EXPECT_TRUE (std::isfinite (probe.toneState()) && std::isfinite (probe.lastSectionState())
+                     && std::isfinite (probe.writePos())) << c.name;
         EXPECT_GT (loudestAfter, 0.05) << c.name << ": the engine went quiet";
     }
 }
@@ -471,7 +485,7 @@ TEST (ReverseEngineBadInput, PrepareKeepsTheRateWhenGivenAnImpossibleOne)
     {
         auto engine = preparedEngine (44100.0);
         engine->prepare (rate);
-        EXPECT_EQ (engine->sampleRate, 44100.0) << rate;
+        EXPECT_EQ (ReverseEngineProbe (*engine).sampleRate(), 44100.0) << rate;
         EXPECT_TRUE (std::isfinite (engine->process (0.5f, 0.5, 1.0, 2))) << rate;
     }
 }

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "engine/ClockFollowingLowPass.h"
+#include "engine/OutputStage.h"
+#include "engine/Recorder.h"
+#include "engine/Slots.h"
+#include "engine/Taps.h"
+#include "engine/WindowPoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorin
+{
+
+struct ReverseEngineProbe;
+
+// One channel of the reverse delay. It behaves like a sampler with a fixed
+// memory and a variable clock: every call saturates and quantises the input,
+// records it into a ring of slots at kWindowSlots slots per window, reads the
+// recording back reversed through up to kMaxRepeats taps, and runs the sum
+// through the tone, clock-following and output low-passes before adding a
+// faint noise. The ring lives inside the object so the audio thread never
+// allocates; the processor keeps its engines by value.
+//
+// The arithmetic (order of operations, precision, rounding, the three forms
+// of pi, the generator) is the product's sound. Values that depend only on
+// the sample rate, the tap or the window are cached, but always computed with
+// exactly the expression the uncached path would use, so caching never
+// changes a single bit of the output.
+class ReverseEngine
+{
+public:
+    static constexpr int kWindowSlots = Slots::kWindowSlots;
+    static constexpr int kBufferSlots = Slots::kBufferSlots;
+    static constexpr int kMaxRepeats = Taps::kMaxRepeats;
+
+    // Windows below this are held here: far shorter than anything the controls
+    // produce, and it keeps the recorder's step per call bounded.
+    static constexpr double kMinSeconds = 0.001;
+    // Window used when no valid one has been seen yet (CLOCK at its middle).
+    static constexpr double kFallbackSeconds = 1.3371;
+    // Speeds are limited to this magnitude so the lag arithmetic stays finite.
+    static constexpr double kMaxSpeed = 1.0e9;
+    static constexpr double kMinSampleRate = 1.0;
+
+    // Sets the rate and the coefficients and restarts the recording and the
+    // taps. The tone and clock-following filters, the generator and the drift
+    // deliberately carry over. A rate that is not a finite number of at least
+    // kMinSampleRate cannot come from a device; the previous rate is kept.
+    void prepare (double newSampleRate) noexcept
+    {
+        if (std::isfinite (newSampleRate) && newSampleRate >= kMinSampleRate)
+            sampleRate = newSampleRate;
+
+        output.prepare (sampleRate);
+        recorder.restart();
+        taps.prepare (sampleRate);
+        lowPass.setSampleRate (sampleRate);
+        clockSeconds = kNoWindow;
+    }
+
+    // One input sample in, one wet sample out. seconds is the window length,
+    // speed the playback ratio of the reversed read, repeats the number of taps.
+    float process (float input, double seconds, double speed, int repeats) noexcept
+    {
+        if (seconds != lastSeconds)
+            seconds = usableSeconds (seconds);
+        if (speed != lastSpeed)
+            speed = usableSpeed (speed);
+
+        const double drift = output.stepDrift();
+        if (seconds != clockSeconds)
+            setClock (seconds);
+        const double clockRate = windowClockRate * (1.0 + drift);
+        recorder.advance (input, clockRate / sampleRate);
+
+        const double phase = recorder.phase();
+        const double wet = taps.mix (recorder, phase, speed, std::clamp (repeats, 1, kMaxRepeats));
+        const double toned = output.tone (wet, seconds);
+        const float result = output.finish (lowPass.process (toned, clockRate));
+
+        // Most calls keep the window, so the next call's cut-off is known now
+        // and its tangent can be worked out while this call's filters run.
+        lowPass.anticipate (windowClockRate * (1.0 + output.nextDrift()));
+        return result;
+    }
+
+    // Free window length for a CLOCK value: log-interpolated between the window points.
+    static double bufferSeconds (double clock) noexcept
+    {
+        const auto& ys = WindowPoints::kSeconds;
+        if (! (clock > 0.0))
+            return ys[0];
+        if (clock >= 1.0)
+            return ys[4];
+
+        const int i = clock <= 0.25 ? 1 : clock <= 0.5 ? 2 : clock <= 0.75 ? 3 : 4;
+        const double h = 4.0 * (clock - 0.25 * (i - 1));
+        return std::exp ((1.0 - h) * std::log (ys[i - 1]) + h * std::log (ys[i]));
+    }
+
+private:
+    friend struct ReverseEngineProbe;
+
+    static constexpr double kDefaultSampleRate = 48000.0;
+    static constexpr double kNoWindow = 0.0;   // windows are always positive
+
+    // A window that is not a positive finite number cannot come from the
+    // controls (they pass an exponential). Taking it would put an infinity or a
+    // NaN into the slot arithmetic and, through the filters that prepare never
+    // clears, into every later output. Such a window keeps the last valid one;
+    // a positive one shorter than kMinSeconds is held at kMinSeconds.
+    double usableSeconds (double seconds) noexcept
+    {
+        if (seconds >= kMinSeconds && seconds <= std::numeric_limits<double>::max())
+            lastSeconds = seconds;
+        else if (seconds > 0.0 && std::isfinite (seconds))
+            lastSeconds = kMinSeconds;
+        return lastSeconds;
+    }
+
+    // Same treatment for the speed: a non-finite one keeps the last valid speed.
+    double usableSpeed (double speed) noexcept
+    {
+        if (std::fabs (speed) <= kMaxSpeed)
+            lastSpeed = speed;
+        else if (std::isfinite (speed))
+            lastSpeed = std::clamp (speed, -kMaxSpeed, kMaxSpeed);
+        return lastSpeed;
+    }
+
+    // The recording clock for a window, before the drift.
+    void setClock (double seconds) noexcept
+    {
+        clockSeconds = seconds;
+        windowClockRate = kWindowSlots / seconds;
+    }
+
+    double sampleRate = kDefaultSampleRate;
+    double lastSeconds = kFallbackSeconds;
+    double lastSpeed = 1.0;
+    double clockSeconds = kNoWindow;
+    double windowClockRate = 0.0;   // slots per second
+    OutputStage output { kDefaultSampleRate };
+    Taps taps { kDefaultSampleRate };
+    ClockFollowingLowPass lowPass { kDefaultSampleRate };
+    Recorder recorder;
+};
+
+} // namespace quorin

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "engine/Recorder.h"
+#include "engine/Slots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <type_traits>
+
+namespace quorin
+{
+
+struct ReverseEngineProbe;
+
+// The repeat taps: up to kMaxRepeats reversed reads of the one recording,
+// spaced a window apart, each with a gain that glides towards its level and,
+// from the first repeat on, a one-pole low-pass that darkens it. At the end
+// of every window the read jumps back; an equal-power crossfade over the
+// window's last part hides the jump.
+class Taps
+{
+public:
+    static constexpr int kMaxRepeats = 10;
+
+    // Until prepared, the gains stand still at 0 while the active taps are
+    // read and filtered at sampleRate.
+    explicit Taps (double sampleRate) noexcept
+    {
+        for (int active = 0; active <= kMaxRepeats; ++active)
+            for (int k = 0; k < kMaxRepeats; ++k)
+                targets[active][k] = k < active ? level (k) : 0.0;
+        setLowPasses (sampleRate);
+    }
+
+    // Coefficients for the rate, and the taps restarted: tap 0 at full gain
+    // at once, the others silent until they fade in.
+    void prepare (double sampleRate) noexcept
+    {
+        setLowPasses (sampleRate);
+        gainCoeff = 1.0 - std::exp (-1.0 / (sampleRate * kGainSmoothingSeconds));
+        std::fill (std::begin (lowPassState), std::end (lowPassState), 0.0);
+        std::fill (std::begin (gain), std::end (gain), 0.0);
+        gain[0] = 1.0;
+        settledActiveTaps = kGainsMoving;
+    }
+
+    // The sum of the taps for the recorder's current position and phase.
+    // activeTaps is 1 to kMaxRepeats.
+    double mix (const Recorder& recorder, double phase, double speed, int activeTaps) noexcept
+    {
+        moveGains (activeTaps);
+
+        // The lags and the crossfade angle are the same for every tap.
+        const double position = recorder.position();
+        const double mainRead = position - readLag (phase, speed);
+        if (! (phase > kCrossfadeStart))
+            return sum<false> (recorder, mainRead, mainRead, 0.0, 1.0);
+
+        const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
+        const double secondRead = position - crossfadeLag (phase, speed);
+        return sum<true> (recorder, mainRead, secondRead, std::sin (kHalfPi * t), std::cos (kHalfPi * t));
+    }
+
+    // How far behind the write position the main read of tap 0 lies.
+    static double readLag (double phase, double speed) noexcept
+    {
+        return Slots::windowLag ((1.0 + speed) * phase * Slots::kWindowSlots);
+    }
+
+    // How far behind the write position the crossfade's second read of tap 0 lies.
+    static double crossfadeLag (double phase, double speed) noexcept
+    {
+        return Slots::windowLag ((phase - 1.0) * (1.0 + speed) * Slots::kWindowSlots);
+    }
+
+    // The level tap k glides to while it is active: the first repeat is as
+    // loud as the direct read, each further one kRepeatLevel quieter.
+    static double level (int k) noexcept
+    {
+        return k <= 1 ? 1.0 : std::pow (kRepeatLevel, k - 1);
+    }
+
+private:
+    friend struct ReverseEngineProbe;
+
+    static constexpr double kRepeatLevel = 0.72;
+    static constexpr double kFirstRepeatCutoff = 16000.0;   // Hz, darkened by kDarkeningPerRepeat^k
+    static constexpr double kDarkeningPerRepeat = 0.88;
+    static constexpr double kTwoPi = 6.2831853;             // as the one-pole coefficients have it
+    static constexpr double kHalfPi = 1.5707963267948966;
+    static constexpr double kGainSmoothingSeconds = 0.015;
+    static constexpr double kSilentGain = 0.0001;           // a fading tap below this is not read
+    static constexpr double kCrossfadeStart = 0.87;         // phase
+    static constexpr double kCrossfadeLength = 0.13;
+    static constexpr double kLastTapLag = double (Slots::kWindowSlots) * (kMaxRepeats - 1);
+    static constexpr int kGainsMoving = -1;
+
+    void setLowPasses (double sampleRate) noexcept
+    {
+        for (int k = 0; k < kMaxRepeats; ++k)
+            lowPassCoeff[k] = 1.0 - std::exp (-kTwoPi * kFirstRepeatCutoff * std::pow (kDarkeningPerRepeat, k) / sampleRate);
+    }
+
+    // Every tap's gain moves on every call, sounding or not. Once a step has
+    // left all of them unchanged they sit at their fixed point: further steps
+    // towards the same targets change nothing, so they are skipped until the
+    // number of active taps changes.
+    void moveGains (int activeTaps) noexcept
+    {
+        if (activeTaps == settledActiveTaps)
+            return;
+
+        const double* target = targets[activeTaps];
+        bool moved = false;
+        for (int k = 0; k < kMaxRepeats; ++k)
+        {
+            const double next = gain[k] + (target[k] - gain[k]) * gainCoeff;
+            moved = moved || next != gain[k];
+            gain[k] = next;
+        }
+        settledActiveTaps = moved ? kGainsMoving : activeTaps;
+
+        // An inactive tap sounds until its gain has faded below kSilentGain;
+        // after that it is not read and its low-pass holds its state.
+        soundingTaps = (1u << activeTaps) - 1u;
+        tapsToVisit = activeTaps;
+        for (int k = activeTaps; k < kMaxRepeats; ++k)
+        {
+            if (gain[k] >= kSilentGain)
+            {
+                soundingTaps |= 1u << k;
+                tapsToVisit = k + 1;
+            }
+        }
+    }
+
+    // Where one read falls in the ring, tap after tap: tap k reads 7520 k
+    // slots further back than tap 0. Once the read is nine windows into the
+    // recording, read - 7520 k is exact in double for every tap, so its floor
+    // is floor(read) - 7520 k: one floor serves all taps and each next index
+    // is a step back by a window. Before that each tap takes its own floor, as
+    // the plain formula does.
+    struct Read
+    {
+        // The window start is a whole multiple of the window within one window
+        // of the read; far enough into the recording the read's distance from
+        // it is exact, so the read's slot is found from the start's slot.
+        Read (double position, const Recorder::WindowStart& start) noexcept
+            : read (position),
+              stepping (position >= kLastTapLag && position < Slots::kExactLimit)
+        {
+            index = stepping ? Slots::wrapIndex (start.index + static_cast<int> (Slots::floorToSlot (position - start.position)))
+                             : Slots::ringIndex (Slots::floorToSlot (position));
+        }
+
+        // Moves on to tap k (k > 0, visited in rising order).
+        void moveTo (int k) noexcept
+        {
+            if (stepping)
+            {
+                index -= Slots::kWindowSlots;
+                index += index < 0 ? Slots::kBufferSlots : 0;
+            }
+            else
+            {
+                index = Slots::ringIndex (Slots::floorToSlot (read - double (Slots::kWindowSlots) * k));
+            }
+        }
+
+        double read;
+        bool stepping;
+        int index = 0;
+    };
+
+    // The sum of the sounding taps, added up in tap order.
+    template <bool crossfading>
+    double sum (const Recorder& recorder, double mainPos, double secondPos, double fadeIn, double fadeOut) noexcept
+    {
+        const auto& start = recorder.currentWindowStart();
+        Read mainRead (mainPos, start);
+        Read secondRead = crossfading ? Read (secondPos, start) : mainRead;
+        auto tapValue = [&]
+        {
+            const double v = double (recorder.slot (mainRead.index));
+            if constexpr (crossfading)
+                return double (recorder.slot (secondRead.index)) * fadeIn + v * fadeOut;
+            return v;
+        };
+
+        double wet = 0.0;
+        wet += tapValue() * gain[0];
+        auto addTap = [&] (int k, auto everyTapSounds)
+        {
+            mainRead.moveTo (k);
+            if constexpr (crossfading)
+                secondRead.moveTo (k);
+            if constexpr (! decltype (everyTapSounds)::value)
+                if ((soundingTaps >> k & 1u) == 0)
+                    return;
+            const double v = tapValue();
+            lowPassState[k] = lowPassState[k] + (v - lowPassState[k]) * lowPassCoeff[k];
+            wet += lowPassState[k] * gain[k];
+        };
+        if (soundingTaps == (1u << tapsToVisit) - 1u)   // the usual case: no silent tap in between
+            for (int k = 1; k < tapsToVisit; ++k)
+                addTap (k, std::true_type {});
+        else
+            for (int k = 1; k < tapsToVisit; ++k)
+                addTap (k, std::false_type {});
+        return wet;
+    }
+
+    double gain[kMaxRepeats] = {};
+    double lowPassState[kMaxRepeats] = {};        // entry 0 unused: tap 0 is not filtered
+    double gainCoeff = 0.0;
+    double targets[kMaxRepeats + 1][kMaxRepeats] = {};   // [active taps][tap]: 0 for an inactive tap
+    double lowPassCoeff[kMaxRepeats] = {};        // 1 - c of each tap's low-pass
+    int settledActiveTaps = kGainsMoving;
+    unsigned soundingTaps = 1;                    // one bit per tap that is read, tap 0 lowest
+    int tapsToVisit = 1;                          // up to the highest sounding tap
+};
+
+} // namespace quorin
