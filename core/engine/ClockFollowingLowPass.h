@@ -23,18 +23,16 @@ public:
         cutoff = kNoCutoff;
     }
 
-    // Computes the coefficients for a clock rate ahead of the call that
-    // needs them; a call with the same cut-off then finds them ready.
-    void anticipate (double clockRate) noexcept
+    // The coefficients for the clock rate of the coming call.
+    void setClockRate (double clockRate) noexcept
     {
         const double fc = cutoffFor (clockRate, sampleRate);
         if (fc != cutoff)
             setCutoff (fc);
     }
 
-    double process (double x, double clockRate) noexcept
+    double process (double x) noexcept
     {
-        anticipate (clockRate);
         for (int i = 0; i < kSections; ++i)
         {
             Section& s = sections[i];

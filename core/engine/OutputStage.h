@@ -17,7 +17,12 @@ struct ReverseEngineProbe;
 class OutputStage
 {
 public:
-    explicit OutputStage (double rate) noexcept : sampleRate (rate) {}
+    // The generator's first step is taken at once: each call leaves the
+    // drift of the next call ready (see stepDrift).
+    explicit OutputStage (double rate) noexcept : sampleRate (rate)
+    {
+        stepDrift();
+    }
 
     // The output low-pass restarts; the tone, the generator and the drift carry over.
     void prepare (double newSampleRate) noexcept
@@ -25,31 +30,30 @@ public:
         sampleRate = newSampleRate;
         outputCoeff = 1.0 - std::exp (-kOutputLowPassOmega / sampleRate);
         outputState = 0.0;
-        toneSeconds = kNoWindow;
     }
 
-    // Steps the generator and returns the clock's new relative deviation.
-    double stepDrift() noexcept
+    // The tone's cut-off follows the window length.
+    void setWindow (double seconds) noexcept
+    {
+        toneCoeff = 1.0 - std::exp (-kTwoPi * toneCutoff (seconds) / sampleRate);
+    }
+
+    // The clock's relative deviation for the coming call.
+    double currentDrift() const noexcept { return drift; }
+
+    // Steps the generator for the drift of the call after this one. Each call
+    // takes this step after its noise, so the generator runs in the same
+    // order as if the call began with it.
+    void stepDrift() noexcept
     {
         generator = step (generator);
-        drift = driftAfter (generator, drift);
-        return drift;
+        const double u = (generator >> kDriftShift) * kDriftUnit - 1.0;
+        drift = kDriftLeak * drift + kDriftStep * u;
     }
 
-    // The deviation the next stepDrift() will return.
-    double nextDrift() const noexcept
+    // The tone low-pass.
+    double tone (double wet) noexcept
     {
-        return driftAfter (step (generator), drift);
-    }
-
-    // The tone low-pass, its cut-off set by the window length.
-    double tone (double wet, double seconds) noexcept
-    {
-        if (seconds != toneSeconds)
-        {
-            toneSeconds = seconds;
-            toneCoeff = 1.0 - std::exp (-kTwoPi * toneCutoff (seconds) / sampleRate);
-        }
         toneState = toneState + (wet - toneState) * toneCoeff;
         return toneState;
     }
@@ -101,7 +105,6 @@ private:
     static constexpr double kOutputLowPassOmega = 75398.22368615496;   // 2 x 3.14159265358979 x 12 kHz
     static constexpr double kOutputGain = 1.35;
     static constexpr double kTwoPi = 6.2831853;                    // as the one-pole coefficients have it
-    static constexpr double kNoWindow = 0.0;                       // windows are always positive
     // Natural logarithms of WindowPoints::kSeconds[1..3], against which the tone segment is chosen.
     static constexpr double kLnWindowPoints[4] = { 0.0, 0.7650491498490232, 0.29050308963848276, -0.5306882528622425 };
 
@@ -110,17 +113,10 @@ private:
         return state * kMultiplier + kIncrement;
     }
 
-    static double driftAfter (std::uint32_t state, double drift) noexcept
-    {
-        const double u = (state >> kDriftShift) * kDriftUnit - 1.0;
-        return kDriftLeak * drift + kDriftStep * u;
-    }
-
     double sampleRate;
     double outputState = 0.0;
     double outputCoeff = 0.0;
     double toneState = 0.0;
-    double toneSeconds = kNoWindow;
     double toneCoeff = 0.0;
     std::uint32_t generator = kSeed;
     double drift = 0.0;

@@ -58,32 +58,21 @@ public:
         recorder.restart();
         taps.prepare (sampleRate);
         lowPass.setSampleRate (sampleRate);
-        clockSeconds = kNoWindow;
+        forgetComingCall();
     }
 
     // One input sample in, one wet sample out. seconds is the window length,
     // speed the playback ratio of the reversed read, repeats the number of taps.
     float process (float input, double seconds, double speed, int repeats) noexcept
     {
-        if (seconds != lastSeconds)
-            seconds = usableSeconds (seconds);
-        if (speed != lastSpeed)
-            speed = usableSpeed (speed);
+        if (! (seconds == windowSeconds && speed == lastSpeed))
+            takeControls (seconds, speed);
 
-        const double drift = output.stepDrift();
-        if (seconds != clockSeconds)
-            setClock (seconds);
-        const double clockRate = windowClockRate * (1.0 + drift);
-        recorder.advance (input, clockRate / sampleRate);
-
-        const double phase = recorder.phase();
-        const double wet = taps.mix (recorder, phase, speed, std::clamp (repeats, 1, kMaxRepeats));
-        const double toned = output.tone (wet, seconds);
-        const float result = output.finish (lowPass.process (toned, clockRate));
-
-        // Most calls keep the window, so the next call's cut-off is known now
-        // and its tangent can be worked out while this call's filters run.
-        lowPass.anticipate (windowClockRate * (1.0 + output.nextDrift()));
+        recorder.advance (input, coming.slots);
+        const double wet = taps.mix (recorder, coming.phase, lastSpeed, coming.mainRead, std::clamp (repeats, 1, kMaxRepeats));
+        const float result = output.finish (lowPass.process (output.tone (wet)));
+        output.stepDrift();
+        setUpComingCall();
         return result;
     }
 
@@ -105,44 +94,71 @@ private:
     friend struct ReverseEngineProbe;
 
     static constexpr double kDefaultSampleRate = 48000.0;
-    static constexpr double kNoWindow = 0.0;   // windows are always positive
+    static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();   // equals no window
 
-    // A window that is not a positive finite number cannot come from the
-    // controls (they pass an exponential). Taking it would put an infinity or a
-    // NaN into the slot arithmetic and, through the filters that prepare never
-    // clears, into every later output. Such a window keeps the last valid one;
-    // a positive one shorter than kMinSeconds is held at kMinSeconds.
-    double usableSeconds (double seconds) noexcept
+    // A window or speed that differs from the last call's. A window that is
+    // not a positive finite number cannot come from the controls (they pass
+    // an exponential). Taking it would put an infinity or a NaN into the slot
+    // arithmetic and, through the filters that prepare never clears, into
+    // every later output. Such a window keeps the last valid one; a positive
+    // one shorter than kMinSeconds is held at kMinSeconds. A speed that is not
+    // finite keeps the last valid one too, and a huge one is limited.
+    void takeControls (double seconds, double speed) noexcept
     {
         if (seconds >= kMinSeconds && seconds <= std::numeric_limits<double>::max())
             lastSeconds = seconds;
         else if (seconds > 0.0 && std::isfinite (seconds))
             lastSeconds = kMinSeconds;
-        return lastSeconds;
-    }
 
-    // Same treatment for the speed: a non-finite one keeps the last valid speed.
-    double usableSpeed (double speed) noexcept
-    {
         if (std::fabs (speed) <= kMaxSpeed)
             lastSpeed = speed;
         else if (std::isfinite (speed))
             lastSpeed = std::clamp (speed, -kMaxSpeed, kMaxSpeed);
-        return lastSpeed;
+
+        if (lastSeconds != windowSeconds)
+        {
+            windowSeconds = lastSeconds;
+            windowClockRate = kWindowSlots / windowSeconds;
+            output.setWindow (windowSeconds);
+        }
+        setUpComingCall();
     }
 
-    // The recording clock for a window, before the drift.
-    void setClock (double seconds) noexcept
+    // What the coming call will do, worked out as soon as it is known: its
+    // clock rate and the cut-off that follows it, how far it moves the
+    // recorder, and where tap 0 reads. Most calls keep the window and the
+    // speed, so each call sets up the next one while its own filters run, and
+    // the long chain of dependent steps from the drift to the read is off
+    // the next call's path.
+    void setUpComingCall() noexcept
     {
-        clockSeconds = seconds;
-        windowClockRate = kWindowSlots / seconds;
+        const double clockRate = windowClockRate * (1.0 + output.currentDrift());
+        lowPass.setClockRate (clockRate);
+        coming.slots = clockRate / sampleRate;
+        const double position = recorder.position() + coming.slots;
+        coming.phase = recorder.phaseAt (position);
+        coming.mainRead = position - Taps::readLag (coming.phase, lastSpeed);
     }
+
+    // The state moved behind the coming call's back; the next call sets it up afresh.
+    void forgetComingCall() noexcept
+    {
+        windowSeconds = kUnset;
+    }
+
+    struct ComingCall
+    {
+        double slots = 0.0;      // the recorder's step
+        double phase = 0.0;      // in the window, after the step
+        double mainRead = 0.0;   // where tap 0 reads
+    };
 
     double sampleRate = kDefaultSampleRate;
-    double lastSeconds = kFallbackSeconds;
-    double lastSpeed = 1.0;
-    double clockSeconds = kNoWindow;
-    double windowClockRate = 0.0;   // slots per second
+    double lastSeconds = kFallbackSeconds;   // the last valid window
+    double lastSpeed = 1.0;                  // the last valid speed
+    double windowSeconds = kUnset;           // the window the clock and the tone are set for
+    double windowClockRate = 0.0;            // slots per second, before the drift
+    ComingCall coming;
     OutputStage output { kDefaultSampleRate };
     Taps taps { kDefaultSampleRate };
     ClockFollowingLowPass lowPass { kDefaultSampleRate };

@@ -23,6 +23,8 @@ struct Slots
     static std::int64_t floorToSlot (double position) noexcept
     {
         const auto t = static_cast<std::int64_t> (position);
+        if (position >= 0.0)   // the usual case, where truncation is the floor
+            return t;
         return t - (position < double (t) ? 1 : 0);
     }
 
@@ -45,14 +47,8 @@ struct Slots
     // multiples of x's last bit, so x - m * kWindowSlots is exact once m is right.
     static double windowRemainder (double x) noexcept
     {
-        // Lags lie within a few windows: subtracting whole windows one at a time is cheapest there.
         if (x >= 0.0 && x < kFewWindows)
-        {
-            double r = x;
-            while (r >= kWindowSlots)
-                r -= kWindowSlots;
-            return r;
-        }
+            return fewWindowsRemainder (x);
         if (x < 0.0 && x > -kWindowSlots)
             return x;
         if (! (std::fabs (x) < kExactLimit))
@@ -69,11 +65,22 @@ struct Slots
     // A lag behind the write position: the window remainder, never negative.
     static double windowLag (double x) noexcept
     {
+        if (x >= 0.0 && x < kFewWindows)
+            return fewWindowsRemainder (x);
         const double lag = windowRemainder (x);
         return lag < 0.0 ? lag + kWindowSlots : lag;
     }
 
 private:
+    // Lags lie within a few windows: subtracting whole windows one at a time
+    // is cheapest there, and exact.
+    static double fewWindowsRemainder (double x) noexcept
+    {
+        while (x >= kWindowSlots)
+            x -= kWindowSlots;
+        return x;
+    }
+
     static constexpr double kFewWindows = 4.0 * kWindowSlots;
     static constexpr double kInverseWindow = 1.0 / kWindowSlots;   // only to estimate a quotient
 };

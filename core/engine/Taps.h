@@ -47,19 +47,17 @@ public:
 
     // The sum of the taps for the recorder's current position and phase.
     // activeTaps is 1 to kMaxRepeats.
-    double mix (const Recorder& recorder, double phase, double speed, int activeTaps) noexcept
+    // mainRead is where tap 0 reads: the position less readLag (phase, speed).
+    double mix (const Recorder& recorder, double phase, double speed, double mainRead, int activeTaps) noexcept
     {
-        moveGains (activeTaps);
+        if (activeTaps != settledActiveTaps)
+            moveGains (activeTaps);
 
-        // The lags and the crossfade angle are the same for every tap.
-        const double position = recorder.position();
-        const double mainRead = position - readLag (phase, speed);
-        if (! (phase > kCrossfadeStart))
-            return sum<false> (recorder, mainRead, mainRead, 0.0, 1.0);
+        if (phase > kCrossfadeStart || tapsToVisit > 1)
+            return mixAll (recorder, phase, speed, mainRead);
 
-        const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
-        const double secondRead = position - crossfadeLag (phase, speed);
-        return sum<true> (recorder, mainRead, secondRead, std::sin (kHalfPi * t), std::cos (kHalfPi * t));
+        // The usual case at one repeat: tap 0 alone, outside the crossfade.
+        return double (recorder.slot (Read (mainRead, recorder.currentWindowStart()).index)) * gain[0];
     }
 
     // How far behind the write position the main read of tap 0 lies.
@@ -106,11 +104,8 @@ private:
     // left all of them unchanged they sit at their fixed point: further steps
     // towards the same targets change nothing, so they are skipped until the
     // number of active taps changes.
-    void moveGains (int activeTaps) noexcept
+    [[gnu::noinline]] void moveGains (int activeTaps) noexcept
     {
-        if (activeTaps == settledActiveTaps)
-            return;
-
         const double* target = targets[activeTaps];
         bool moved = false;
         for (int k = 0; k < kMaxRepeats; ++k)
@@ -172,6 +167,17 @@ private:
         bool stepping;
         int index = 0;
     };
+
+    // Any number of taps, in or out of the crossfade.
+    [[gnu::noinline]] double mixAll (const Recorder& recorder, double phase, double speed, double mainRead) noexcept
+    {
+        if (! (phase > kCrossfadeStart))
+            return sum<false> (recorder, mainRead, mainRead, 0.0, 1.0);
+
+        const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
+        const double secondRead = recorder.position() - crossfadeLag (phase, speed);
+        return sum<true> (recorder, mainRead, secondRead, std::sin (kHalfPi * t), std::cos (kHalfPi * t));
+    }
 
     // The sum of the sounding taps, added up in tap order.
     template <bool crossfading>

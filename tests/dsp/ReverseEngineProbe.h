@@ -18,7 +18,11 @@ struct ReverseEngineProbe
     Ring& ring() const { return engine.recorder.ring; }
 
     double writePos() const { return engine.recorder.writePos; }
-    void setWritePos (double position) const { engine.recorder.writePos = position; }
+    void setWritePos (double position) const
+    {
+        engine.recorder.moveTo (position);
+        engine.forgetComingCall();
+    }
 
     double gain (int tap) const { return engine.taps.gain[tap]; }
     void setGain (int tap, double value) const
