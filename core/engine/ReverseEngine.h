@@ -69,7 +69,7 @@ public:
             takeControls (seconds, speed);
 
         recorder.advance (input, coming.slots);
-        const double wet = taps.mix (recorder, coming.phase, lastSpeed, coming.mainRead, std::clamp (repeats, 1, kMaxRepeats));
+        const double wet = taps.mix (recorder, coming.reads, std::clamp (repeats, 1, kMaxRepeats));
         const float result = output.finish (lowPass.process (output.tone (wet)));
         output.stepDrift();
         setUpComingCall();
@@ -126,7 +126,7 @@ private:
 
     // What the coming call will do, worked out as soon as it is known: its
     // clock rate and the cut-off that follows it, how far it moves the
-    // recorder, and where tap 0 reads. Most calls keep the window and the
+    // recorder, and where and how the taps read. Most calls keep the window and the
     // speed, so each call sets up the next one while its own filters run, and
     // the long chain of dependent steps from the drift to the read is off
     // the next call's path.
@@ -136,8 +136,7 @@ private:
         lowPass.setClockRate (clockRate);
         coming.slots = clockRate / sampleRate;
         const double position = recorder.position() + coming.slots;
-        coming.phase = recorder.phaseAt (position);
-        coming.mainRead = position - Taps::readLag (coming.phase, lastSpeed);
+        Taps::plan (coming.reads, recorder, position, recorder.phaseAt (position), lastSpeed);
     }
 
     // The state moved behind the coming call's back; the next call sets it up afresh.
@@ -148,9 +147,8 @@ private:
 
     struct ComingCall
     {
-        double slots = 0.0;      // the recorder's step
-        double phase = 0.0;      // in the window, after the step
-        double mainRead = 0.0;   // where tap 0 reads
+        double slots = 0.0;   // the recorder's step
+        Taps::Reads reads;
     };
 
     double sampleRate = kDefaultSampleRate;

@@ -23,6 +23,60 @@ class Taps
 public:
     static constexpr int kMaxRepeats = 10;
 
+    // Where one read falls in the ring, tap after tap: tap k reads 7520 k
+    // slots further back than tap 0. Once the read is nine windows into the
+    // recording, read - 7520 k is exact in double for every tap, so its floor
+    // is floor(read) - 7520 k: one floor serves all taps and each next index
+    // is a step back by a window. Before that each tap takes its own floor, as
+    // the plain formula does.
+    class Read
+    {
+    public:
+        Read() = default;
+
+        // The window start is a whole multiple of the window within one window
+        // of the read; far enough into the recording the read's distance from
+        // it is exact, so the read's slot is found from the start's slot.
+        Read (double position, const Recorder::WindowStart& start) noexcept
+            : read (position),
+              stepping (position >= kLastTapLag && position < Slots::kExactLimit)
+        {
+            index = stepping ? Slots::wrapIndex (start.index + static_cast<int> (Slots::floorToSlot (position - start.position)))
+                             : Slots::ringIndex (Slots::floorToSlot (position));
+        }
+
+        // The ring index of tap k's read (k > 0), given tap k - 1's.
+        int tapIndex (int k, int previousTapIndex) const noexcept
+        {
+            if (stepping)
+            {
+                const int stepped = previousTapIndex - Slots::kWindowSlots;
+                return stepped < 0 ? stepped + Slots::kBufferSlots : stepped;
+            }
+            return Slots::ringIndex (Slots::floorToSlot (read - double (Slots::kWindowSlots) * k));
+        }
+
+        // Tap 0's.
+        int ringIndex() const noexcept { return index; }
+
+    private:
+        double read = 0.0;
+        bool stepping = false;
+        int index = 0;
+    };
+
+    // Where the taps read on one call, worked out before it: tap 0's main
+    // read and, in the crossfade, its second read and the two weights. The
+    // lags and the crossfade angle are the same for every tap.
+    struct Reads
+    {
+        Read main;
+        Read second;
+        double fadeIn = 0.0;
+        double fadeOut = 1.0;
+        bool crossfading = false;
+    };
+
     // Until prepared, the gains stand still at 0 while the active taps are
     // read and filtered at sampleRate.
     explicit Taps (double sampleRate) noexcept
@@ -45,19 +99,32 @@ public:
         settledActiveTaps = kGainsMoving;
     }
 
-    // The sum of the taps for the recorder's current position and phase.
-    // activeTaps is 1 to kMaxRepeats.
-    // mainRead is where tap 0 reads: the position less readLag (phase, speed).
-    double mix (const Recorder& recorder, double phase, double speed, double mainRead, int activeTaps) noexcept
+    // The reads of a call whose recorder step ends at `position` and `phase`.
+    static void plan (Reads& reads, const Recorder& recorder, double position, double phase, double speed) noexcept
+    {
+        const auto& start = recorder.currentWindowStart();
+        reads.main = Read (position - readLag (phase, speed), start);
+        reads.crossfading = phase > kCrossfadeStart;
+        if (reads.crossfading)
+        {
+            const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
+            reads.second = Read (position - crossfadeLag (phase, speed), start);
+            reads.fadeIn = std::sin (kHalfPi * t);
+            reads.fadeOut = std::cos (kHalfPi * t);
+        }
+    }
+
+    // The sum of the taps, read as planned. activeTaps is 1 to kMaxRepeats.
+    double mix (const Recorder& recorder, const Reads& reads, int activeTaps) noexcept
     {
         if (activeTaps != settledActiveTaps)
             moveGains (activeTaps);
 
-        if (phase > kCrossfadeStart || tapsToVisit > 1)
-            return mixAll (recorder, phase, speed, mainRead);
+        if (reads.crossfading || tapsToVisit > 1)
+            return mixAll (recorder, reads);
 
         // The usual case at one repeat: tap 0 alone, outside the crossfade.
-        return double (recorder.slot (Read (mainRead, recorder.currentWindowStart()).index)) * gain[0];
+        return double (recorder.slot (reads.main.ringIndex())) * gain[0];
     }
 
     // How far behind the write position the main read of tap 0 lies.
@@ -103,7 +170,7 @@ private:
     // Every tap's gain moves on every call, sounding or not. Once a step has
     // left all of them unchanged they sit at their fixed point: further steps
     // towards the same targets change nothing, so they are skipped until the
-    // number of active taps changes.
+    // number of active taps changes. Out of line: the usual call skips it.
     [[gnu::noinline]] void moveGains (int activeTaps) noexcept
     {
         const double* target = targets[activeTaps];
@@ -130,67 +197,24 @@ private:
         }
     }
 
-    // Where one read falls in the ring, tap after tap: tap k reads 7520 k
-    // slots further back than tap 0. Once the read is nine windows into the
-    // recording, read - 7520 k is exact in double for every tap, so its floor
-    // is floor(read) - 7520 k: one floor serves all taps and each next index
-    // is a step back by a window. Before that each tap takes its own floor, as
-    // the plain formula does.
-    struct Read
+    // Any number of taps, in or out of the crossfade. Out of line, so the
+    // short path of a single tap stays short.
+    [[gnu::noinline]] double mixAll (const Recorder& recorder, const Reads& reads) noexcept
     {
-        // The window start is a whole multiple of the window within one window
-        // of the read; far enough into the recording the read's distance from
-        // it is exact, so the read's slot is found from the start's slot.
-        Read (double position, const Recorder::WindowStart& start) noexcept
-            : read (position),
-              stepping (position >= kLastTapLag && position < Slots::kExactLimit)
-        {
-            index = stepping ? Slots::wrapIndex (start.index + static_cast<int> (Slots::floorToSlot (position - start.position)))
-                             : Slots::ringIndex (Slots::floorToSlot (position));
-        }
-
-        // Moves on to tap k (k > 0, visited in rising order).
-        void moveTo (int k) noexcept
-        {
-            if (stepping)
-            {
-                index -= Slots::kWindowSlots;
-                index += index < 0 ? Slots::kBufferSlots : 0;
-            }
-            else
-            {
-                index = Slots::ringIndex (Slots::floorToSlot (read - double (Slots::kWindowSlots) * k));
-            }
-        }
-
-        double read;
-        bool stepping;
-        int index = 0;
-    };
-
-    // Any number of taps, in or out of the crossfade.
-    [[gnu::noinline]] double mixAll (const Recorder& recorder, double phase, double speed, double mainRead) noexcept
-    {
-        if (! (phase > kCrossfadeStart))
-            return sum<false> (recorder, mainRead, mainRead, 0.0, 1.0);
-
-        const double t = (phase - kCrossfadeStart) / kCrossfadeLength;
-        const double secondRead = recorder.position() - crossfadeLag (phase, speed);
-        return sum<true> (recorder, mainRead, secondRead, std::sin (kHalfPi * t), std::cos (kHalfPi * t));
+        return reads.crossfading ? sum<true> (recorder, reads) : sum<false> (recorder, reads);
     }
 
     // The sum of the sounding taps, added up in tap order.
     template <bool crossfading>
-    double sum (const Recorder& recorder, double mainPos, double secondPos, double fadeIn, double fadeOut) noexcept
+    double sum (const Recorder& recorder, const Reads& reads) noexcept
     {
-        const auto& start = recorder.currentWindowStart();
-        Read mainRead (mainPos, start);
-        Read secondRead = crossfading ? Read (secondPos, start) : mainRead;
+        int mainIndex = reads.main.ringIndex();
+        int secondIndex = reads.second.ringIndex();
         auto tapValue = [&]
         {
-            const double v = double (recorder.slot (mainRead.index));
+            const double v = double (recorder.slot (mainIndex));
             if constexpr (crossfading)
-                return double (recorder.slot (secondRead.index)) * fadeIn + v * fadeOut;
+                return double (recorder.slot (secondIndex)) * reads.fadeIn + v * reads.fadeOut;
             return v;
         };
 
@@ -198,9 +222,9 @@ private:
         wet += tapValue() * gain[0];
         auto addTap = [&] (int k, auto everyTapSounds)
         {
-            mainRead.moveTo (k);
+            mainIndex = reads.main.tapIndex (k, mainIndex);
             if constexpr (crossfading)
-                secondRead.moveTo (k);
+                secondIndex = reads.second.tapIndex (k, secondIndex);
             if constexpr (! decltype (everyTapSounds)::value)
                 if ((soundingTaps >> k & 1u) == 0)
                     return;
@@ -218,13 +242,13 @@ private:
     }
 
     double gain[kMaxRepeats] = {};
-    double lowPassState[kMaxRepeats] = {};        // entry 0 unused: tap 0 is not filtered
+    double lowPassState[kMaxRepeats] = {};               // entry 0 unused: tap 0 is not filtered
     double gainCoeff = 0.0;
     double targets[kMaxRepeats + 1][kMaxRepeats] = {};   // [active taps][tap]: 0 for an inactive tap
-    double lowPassCoeff[kMaxRepeats] = {};        // 1 - c of each tap's low-pass
+    double lowPassCoeff[kMaxRepeats] = {};               // 1 - c of each tap's low-pass
     int settledActiveTaps = kGainsMoving;
-    unsigned soundingTaps = 1;                    // one bit per tap that is read, tap 0 lowest
-    int tapsToVisit = 1;                          // up to the highest sounding tap
+    unsigned soundingTaps = 1;                           // one bit per tap that is read, tap 0 lowest
+    int tapsToVisit = 1;                                 // up to the highest sounding tap
 };
 
 } // namespace quorin
