@@ -133,10 +133,10 @@ private:
     void setUpComingCall() noexcept
     {
         const double clockRate = windowClockRate * (1.0 + output.currentDrift());
-        lowPass.setClockRate (clockRate);
         coming.slots = clockRate / sampleRate;
         const double position = recorder.position() + coming.slots;
         Taps::plan (coming.reads, recorder, position, recorder.phaseAt (position), lastSpeed);
+        lowPass.setClockRate (clockRate);
     }
 
     // The state moved behind the coming call's back; the next call sets it up afresh.
