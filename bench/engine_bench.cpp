@@ -97,7 +97,19 @@ struct Setting
     const char* name;
     double seconds;
     int repeats;
+    double maxTimesFloor;
     double minTimesFasterThanOracle;
+};
+
+// One repeat costs little beyond the floor; ten repeats are measured against
+// the transcription. Both at the synced minimum window, where the recorder
+// writes several slots a call and the cut-off sits at its cap, and at the
+// middle of the free range, where the cut-off follows the drift on every call.
+constexpr Setting kSettings[] = {
+    { "repeats1_window1.3371s_speed2", 1.3371, 1, 1.6, 0.0 },
+    { "repeats1_window0.04s_speed2", 0.04, 1, 1.6, 0.0 },
+    { "repeats10_window1.3371s_speed2", 1.3371, 10, 0.0, 8.0 },
+    { "repeats10_window0.04s_speed2", 0.04, 10, 0.0, 8.0 },
 };
 
 const bool registered = []
@@ -106,11 +118,7 @@ const bool registered = []
     benchmark::RegisterBenchmark ("Floor/ProcessorSample", floorProcessorSample);
     benchmark::RegisterBenchmark ("Floor/StereoChannelSample", floorStereoChannelSample);
 
-    const Setting settings[] = {
-        { "repeats1_window1.3371s_speed2", 1.3371, 1, 0.0 },
-        { "repeats10_window0.04s_speed2", 0.04, 10, 8.0 },
-    };
-    for (const auto& s : settings)
+    for (const auto& s : kSettings)
     {
         const std::string engine = std::string ("Engine/") + s.name;
         const std::string oracle = std::string ("Oracle/") + s.name;
@@ -119,7 +127,7 @@ const bool registered = []
         // The floor per channel-sample: one tanh and one tan per engine call plus
         // a stereo sample's share of the processor's exp, sin and cos.
         quorinbench::comparisons().push_back ({ engine + ", per call (channel-sample)", engine, "Floor/StereoChannelSample", oracle,
-                                                4.0, s.minTimesFasterThanOracle, "Floor/EngineCall" });
+                                                s.maxTimesFloor, s.minTimesFasterThanOracle, "Floor/EngineCall" });
     }
     return true;
 }();
