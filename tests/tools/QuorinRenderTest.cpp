@@ -405,6 +405,16 @@ TEST (QuorinRender, ErrorsAreNamedAndLeaveNothingBehind)
               f["cut.wav"].replaceWithData (bytes.getData(), bytes.getSize() / 2);
           },
           { "cut.wav", "good.wav", "--out-dir", "out" }, "cut.wav: the file is cut short", "out/cut.wav" },
+        { "a truncated FLAC",
+          [&] (const Folder& f)
+          {
+              writeGood (f);
+              writeAudio (f["cut.flac"], makeAudio (2, 8.0), Kind::flac24);
+              juce::MemoryBlock bytes;
+              f["cut.flac"].loadFileAsData (bytes);
+              f["cut.flac"].replaceWithData (bytes.getData(), bytes.getSize() / 3);
+          },
+          { "cut.flac", "good.wav", "--out-dir", "out" }, "cut.flac: the file is cut short", "out/cut.wav" },
         { "an output in a folder that cannot be written",
           [&] (const Folder& f) { writeGood (f); f["locked"].createDirectory(); f["locked"].setReadOnly (true); },
           { "good.wav", "-o", unwritable + "/good.wav" }, "cannot be written", nullptr },

@@ -16,6 +16,7 @@ constexpr double kNoiseProbeSeconds = 0.5;
 constexpr float kNoiseMargin = 2.0f;                   // +6 dB over the loudest noise sample heard
 constexpr double kQuietWindows = 2.0;                  // windows of quiet that end a tail
 constexpr int kDefaultBits = 24;
+constexpr double kDecoderReadAheadSeconds = 2.0;       // more than a FLAC or Vorbis decoder reads ahead
 
 juce::String describe (const juce::File& file) { return file.getFullPathName(); }
 
@@ -282,6 +283,18 @@ private:
         return true;
     }
 
+    // Compressed readers fill what a cut-off file lacks with silence; a file
+    // whose last bytes are read long before its header's length is cut short.
+    bool endedEarly (std::int64_t framesRead)
+    {
+        const auto missing = reader->lengthInSamples - framesRead;
+        if (reader->input == nullptr || ! reader->input->isExhausted() || missing <= (std::int64_t) (kDecoderReadAheadSeconds * rate))
+            return false;
+        fail (describe (job.input) + ": the file is cut short: its header promises " + juce::String (reader->lengthInSamples / rate, 2)
+              + " s of audio, its data ends near " + juce::String (framesRead / rate, 2) + " s");
+        return true;
+    }
+
     bool renderInput()
     {
         juce::AudioBuffer<float> chunk (channels, kChunk);
@@ -296,6 +309,8 @@ private:
                 fail (describe (job.input) + ": a read failed at " + juce::String (position / rate, 2) + " s");
                 return false;
             }
+            if (endedEarly (position + length))
+                return false;
             if (plot != nullptr)
                 plot->addInput (view, length);
             processor->process (view, { kRenderBlock });
