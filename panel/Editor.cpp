@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "PluginProcessor.h"
+#include "Readouts.h"
 
 #include <cmath>
 
@@ -17,12 +18,41 @@ constexpr int kPollHz = 30;
 constexpr int kMaxScale = 4;
 constexpr int kMenuScales = 3;
 
-// Drags cover the whole knob range in this many panel pixels.
+// Drags cover the whole knob range in this many panel pixels; with Shift or
+// Ctrl held they move at a tenth of the speed.
 constexpr float kDragPixels = 180.0f * 0.5f;
+constexpr float kFineDragFactor = 0.1f;
+
+constexpr float kSemitoneSteps = 24.0f;
+
+// One wheel notch, as the X11 wheel buttons report it.
+constexpr float kWheelNotch = 50.0f / 256.0f;
+
+// One step of a knob (a wheel notch or an arrow key), normalised, and the
+// finer step with Shift: 1 % of MIX or CLOCK, a semitone of SPEED (it has no
+// finer step), a decibel of VOLUME.
+struct KnobStep
+{
+    float coarse, fine;
+};
+
+const std::array<KnobStep, kNumKnobs>& knobSteps()
+{
+    static const float dbSpan = (float) (QuorinProcessor::volumeToDecibels (1.0f) - QuorinProcessor::volumeToDecibels (0.0f));
+    static const std::array<KnobStep, kNumKnobs> steps { KnobStep { 0.01f, 0.001f }, KnobStep { 0.01f, 0.001f },
+                                                         KnobStep { 1.0f / kSemitoneSteps, 1.0f / kSemitoneSteps },
+                                                         KnobStep { 1.0f / dbSpan, 0.1f / dbSpan } };
+    return steps;
+}
 
 float snapToSemitone (float normalised) noexcept
 {
-    return std::round (24.0f * normalised) / 24.0f;
+    return std::round (kSemitoneSteps * normalised) / kSemitoneSteps;
+}
+
+bool isFine (const juce::ModifierKeys& mods) noexcept
+{
+    return mods.isShiftDown() || mods.isCtrlDown();
 }
 
 int panelKnobAt (int px, int py) noexcept
@@ -32,6 +62,25 @@ int panelKnobAt (int px, int py) noexcept
             return i;
 
     return -1;
+}
+
+// BYPASS wins where it overlaps SYNC, as it does for presses.
+int panelControlAt (int px, int py) noexcept
+{
+    if (kBypassRect.contains (px, py)) return kBypassControl;
+    if (kSyncRect.contains (px, py))   return kSyncControl;
+
+    if (kMinusRect.contains (px, py) || kPlusRect.contains (px, py) || kRepeatsBand.contains (px, py))
+        return kRepeatsControl;
+
+    return panelKnobAt (px, py);
+}
+
+juce::Rectangle<int> displayUsableArea (const juce::Component& c)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = c.isShowing() ? displays.getDisplayForRect (c.getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
 }
 } // namespace
 
@@ -49,7 +98,10 @@ QuorinEditor::QuorinEditor (QuorinProcessor& p)
     syncRaw    = proc.parameterState.getRawParameterValue (QuorinProcessor::kSyncId);
     repeatsRaw = proc.parameterState.getRawParameterValue (QuorinProcessor::kRepeatsId);
 
-    setSize (kPanelWidth * scale(), kPanelHeight * scale());
+    usableScreenArea = [this] { return displayUsableArea (*this); };
+
+    setWantsKeyboardFocus (true);
+    applyScale (scale());
     startTimerHz (kPollHz);
 }
 
@@ -63,10 +115,11 @@ float QuorinEditor::raw (const std::atomic<float>* value) const noexcept
 
 void QuorinEditor::timerCallback()
 {
-    // A restored state can carry another scale while the panel is open; the
-    // mouse handlers already divide by it, so the panel must take that size.
-    if (getWidth() != kPanelWidth * scale() || getHeight() != kPanelHeight * scale())
-        applyScale (scale());
+    // A restored state can carry another scale while the panel is open.
+    fitToScreen();
+
+    if (hoverControl >= 0 && hoverTicks < kTooltipDelayTicks)
+        ++hoverTicks;
 
     bool changed = false;
     auto take = [&changed] (auto& last, auto now)
@@ -94,6 +147,11 @@ void QuorinEditor::timerCallback()
         }
     }
 
+    const int tipControl = tooltipControl();
+    take (shownFocus, focusControl);
+    take (shownTooltipControl, tipControl);
+    take (shownTooltip, tipControl >= 0 ? tooltipText (tipControl, liveState(), proc.syncTempo.load()) : juce::String());
+
     if (changed)
     {
         rebuild();
@@ -101,15 +159,26 @@ void QuorinEditor::timerCallback()
     }
 }
 
-void QuorinEditor::rebuild()
+PanelState QuorinEditor::liveState() const
 {
-    // The switches are read live, and may be newer than what the poll took over.
     PanelState state;
-    state.knobs = lastVal;
+    for (int i = 0; i < kNumKnobs; ++i)
+        state.knobs[(size_t) i] = knobValue (i);
     state.bypass = QuorinProcessor::switchIsOn (raw (bypassRaw));
     state.sync = QuorinProcessor::switchIsOn (raw (syncRaw));
     state.repeats = (int) raw (repeatsRaw);
     state.division = proc.syncDivisionIndex.load();
+    return state;
+}
+
+void QuorinEditor::rebuild()
+{
+    // The switches are read live, and may be newer than what the poll took over.
+    auto state = liveState();
+    state.knobs = lastVal;
+    state.focus = shownFocus;
+    state.tooltipControl = shownTooltipControl;
+    state.tooltip = shownTooltip;
     canvas.compose (state);
 }
 
@@ -132,11 +201,66 @@ void QuorinEditor::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-int QuorinEditor::scale() const noexcept
+bool QuorinEditor::scaleFits (int scale, juce::Rectangle<int> usable, juce::Point<int> chrome)
+{
+    return usable.isEmpty()
+           || (kPanelWidth * scale + chrome.x <= usable.getWidth() && kPanelHeight * scale + chrome.y <= usable.getHeight());
+}
+
+int QuorinEditor::fittingScale (int wanted, juce::Rectangle<int> usable, juce::Point<int> chrome)
+{
+    for (int s = wanted; s > 1; --s)
+        if (scaleFits (s, usable, chrome))
+            return s;
+
+    return 1;
+}
+
+int QuorinEditor::savedScale() const noexcept
 {
     // Restored states are limited to 1..4 already; a stray value must not
     // divide by zero or size the window absurdly.
     return juce::jlimit (1, kMaxScale, proc.getUiScale());
+}
+
+// The saved scale, or the largest smaller one that fits the screen; the
+// saved one stays for a larger screen.
+int QuorinEditor::scale() const
+{
+    return fittingScale (savedScale(), usableScreenArea ? usableScreenArea() : juce::Rectangle<int>(), windowChrome());
+}
+
+int QuorinEditor::shownScale() const noexcept
+{
+    return juce::jmax (1, getWidth() / kPanelWidth);
+}
+
+// What the window around the panel adds: its title bar and borders.
+juce::Point<int> QuorinEditor::windowChrome() const
+{
+    juce::Point<int> chrome;
+    auto* top = getTopLevelComponent();
+
+    if (top != this)
+        chrome = { top->getWidth() - getWidth(), top->getHeight() - getHeight() };
+
+    if (auto* peer = top->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            chrome += { frame->getLeftAndRight(), frame->getTopAndBottom() };
+
+    return { juce::jmax (0, chrome.x), juce::jmax (0, chrome.y) };
+}
+
+void QuorinEditor::fitToScreen()
+{
+    const int s = scale();
+    if (getWidth() != kPanelWidth * s || getHeight() != kPanelHeight * s)
+        applyScale (s);
+}
+
+void QuorinEditor::parentHierarchyChanged()
+{
+    fitToScreen();
 }
 
 void QuorinEditor::applyScale (int newScale)
@@ -151,10 +275,13 @@ void QuorinEditor::showScaleMenu()
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
+    const auto usable = usableScreenArea ? usableScreenArea() : juce::Rectangle<int>();
+    const auto chrome = windowChrome();
+    const int shown = shownScale();
     juce::PopupMenu menu;
 
     for (int id = 1; id <= kMenuScales; ++id)
-        menu.addItem (id, juce::String (id) + "x size", true, id == proc.getUiScale());
+        menu.addItem (id, juce::String (id) + "x size", id == 1 || scaleFits (id, usable, chrome), id == shown);
 
     menu.showMenuAsync (juce::PopupMenu::Options(),
                         [safeThis = juce::Component::SafePointer<QuorinEditor> (this)] (int result)
@@ -179,6 +306,20 @@ juce::RangedAudioParameter* QuorinEditor::parameter (const char* id) const
     return proc.parameterState.getParameter (id);
 }
 
+juce::RangedAudioParameter* QuorinEditor::controlParameter (int control) const
+{
+    if (control >= 0 && control < kNumKnobs)
+        return parameter (ids[(size_t) control]);
+
+    switch (control)
+    {
+        case kRepeatsControl: return parameter (QuorinProcessor::kRepeatsId);
+        case kSyncControl:    return parameter (QuorinProcessor::kSyncId);
+        case kBypassControl:  return parameter (QuorinProcessor::kBypassId);
+        default:              return nullptr;
+    }
+}
+
 void QuorinEditor::toggle (const char* id)
 {
     if (auto* p = parameter (id))
@@ -187,18 +328,62 @@ void QuorinEditor::toggle (const char* id)
 
 void QuorinEditor::setRepeats (int count)
 {
-    auto* p = parameter (QuorinProcessor::kRepeatsId);
+    if (auto* p = parameter (QuorinProcessor::kRepeatsId))
+        setAsGesture (kRepeatsControl, p->convertTo0to1 ((float) juce::jlimit (kMinRepeats, kMaxRepeats, count)));
+}
+
+// One change, told to the host as a gesture of its own, like a whole drag.
+void QuorinEditor::setAsGesture (int control, float normalised)
+{
+    auto* p = controlParameter (control);
     if (p == nullptr)
         return;
 
     p->beginChangeGesture();
-    p->setValueNotifyingHost (p->convertTo0to1 ((float) juce::jlimit (kMinRepeats, kMaxRepeats, count)));
+
+    if (control < kNumKnobs)
+        setKnobValue (control, normalised);
+    else
+        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+
     p->endChangeGesture();
+}
+
+void QuorinEditor::stepControl (int control, int steps, bool fine)
+{
+    if (steps == 0)
+        return;
+
+    if (control < kNumKnobs)
+    {
+        const auto& step = knobSteps()[(size_t) control];
+        setAsGesture (control, knobValue (control) + (float) steps * (fine ? step.fine : step.coarse));
+    }
+    else if (control == kRepeatsControl)
+    {
+        setRepeats ((int) raw (repeatsRaw) + steps);
+    }
+    else
+    {
+        setAsGesture (control, steps > 0 ? 1.0f : 0.0f);
+    }
+}
+
+void QuorinEditor::setControlToEnd (int control, bool top)
+{
+    setAsGesture (control, top ? 1.0f : 0.0f);
+}
+
+void QuorinEditor::resetControl (int control)
+{
+    if (auto* p = controlParameter (control))
+        setAsGesture (control, p->getDefaultValue());
 }
 
 int QuorinEditor::knobAt (juce::Point<int> p) const
 {
-    return panelKnobAt (p.x / scale(), p.y / scale());
+    const auto panel = panelPoint (p);
+    return panelKnobAt (panel.x, panel.y);
 }
 
 float QuorinEditor::knobValue (int knob) const
@@ -218,6 +403,28 @@ void QuorinEditor::setKnobValue (int knob, float value)
 }
 
 //==============================================================================
+juce::Point<int> QuorinEditor::panelPoint (juce::Point<int> p) const noexcept
+{
+    return { p.x / shownScale(), p.y / shownScale() };
+}
+
+int QuorinEditor::controlAt (juce::Point<int> p) const noexcept
+{
+    const auto panel = panelPoint (p);
+    return panelControlAt (panel.x, panel.y);
+}
+
+int QuorinEditor::tooltipControl() const noexcept
+{
+    if (dragKnob >= 0)
+        return dragKnob;
+
+    if (hoverControl >= 0 && hoverTicks >= kTooltipDelayTicks)
+        return hoverControl;
+
+    return keyboardTip ? focusControl : -1;
+}
+
 void QuorinEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
@@ -227,7 +434,8 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     const auto pos = e.getPosition();
-    const int px = pos.x / scale(), py = pos.y / scale();
+    const auto panel = panelPoint (pos);
+    const int px = panel.x, py = panel.y;
 
     if (kBypassRect.contains (px, py)) { toggle (QuorinProcessor::kBypassId); return; }
     if (kSyncRect.contains (px, py))   { toggle (QuorinProcessor::kSyncId); return; }
@@ -248,6 +456,8 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
 
     dragStartVal = knobValue (dragKnob);
     dragStartY = pos.y;
+    dragFine = isFine (e.mods);
+    dragValue = dragStartVal;
 }
 
 void QuorinEditor::mouseDrag (const juce::MouseEvent& e)
@@ -255,11 +465,23 @@ void QuorinEditor::mouseDrag (const juce::MouseEvent& e)
     if (dragKnob < 0)
         return;
 
-    const float moved = (float) (dragStartY - e.getPosition().y) / ((float) scale() * kDragPixels);
-    setKnobValue (dragKnob, moved + dragStartVal);
+    const int y = e.getPosition().y;
+    const bool fine = isFine (e.mods);
+
+    // A modifier pressed or let go mid-drag carries on from the current value.
+    if (fine != dragFine)
+    {
+        dragFine = fine;
+        dragStartVal = dragValue;
+        dragStartY = y;
+    }
+
+    const float moved = (float) (dragStartY - y) / ((float) shownScale() * kDragPixels);
+    dragValue = juce::jlimit (0.0f, 1.0f, (fine ? moved * kFineDragFactor : moved) + dragStartVal);
+    setKnobValue (dragKnob, dragValue);
 }
 
-void QuorinEditor::mouseUp (const juce::MouseEvent&)
+void QuorinEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (dragKnob < 0)
         return;
@@ -267,7 +489,11 @@ void QuorinEditor::mouseUp (const juce::MouseEvent&)
     if (auto* p = parameter (ids[(size_t) dragKnob]))
         p->endChangeGesture();
 
+    // Still over the knob it turned, its tooltip stays up.
+    const int released = dragKnob;
     dragKnob = -1;
+    hoverControl = controlAt (e.getPosition());
+    hoverTicks = hoverControl == released ? kTooltipDelayTicks : 0;
 }
 
 void QuorinEditor::mouseDoubleClick (const juce::MouseEvent& e)
@@ -276,4 +502,108 @@ void QuorinEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (knob >= 0)
         setKnobValue (knob, defs[(size_t) knob]);
+}
+
+void QuorinEditor::mouseMove (const juce::MouseEvent& e)
+{
+    keyboardTip = false;
+    const int control = controlAt (e.getPosition());
+
+    if (control != hoverControl)
+    {
+        hoverControl = control;
+        hoverTicks = 0;
+    }
+}
+
+void QuorinEditor::mouseExit (const juce::MouseEvent&)
+{
+    hoverControl = -1;
+    hoverTicks = 0;
+}
+
+int QuorinEditor::wheelNotches (const juce::MouseWheelDetails& wheel)
+{
+    const float along = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+    const float delta = wheel.isReversed ? -along : along;
+
+    if (! wheel.isSmooth)
+        return delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
+
+    wheelCarry += delta;
+    const auto notches = (int) (wheelCarry / kWheelNotch);
+    wheelCarry -= (float) notches * kWheelNotch;
+    return notches;
+}
+
+void QuorinEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const int control = controlAt (e.getPosition());
+
+    // The switches and the background leave the wheel to whatever is around the panel.
+    if (control < 0 || control == kSyncControl || control == kBypassControl || dragKnob >= 0)
+    {
+        Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    stepControl (control, wheelNotches (wheel), isFine (e.mods));
+
+    // Turning a control shows its value at once.
+    keyboardTip = false;
+    hoverControl = control;
+    hoverTicks = kTooltipDelayTicks;
+}
+
+//==============================================================================
+void QuorinEditor::moveFocus (int direction)
+{
+    if (focusControl < 0)
+        focusControl = direction > 0 ? 0 : kNumControls - 1;
+    else
+        focusControl = (focusControl + direction + kNumControls) % kNumControls;
+}
+
+bool QuorinEditor::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const bool shift = key.getModifiers().isShiftDown();
+
+    if (code == juce::KeyPress::tabKey)
+    {
+        moveFocus (shift ? -1 : 1);
+        keyboardTip = true;
+        return true;
+    }
+
+    const int control = focusControl;
+    if (control < 0)
+        return false;
+
+    const bool isSwitch = control == kSyncControl || control == kBypassControl;
+
+    if (code == juce::KeyPress::escapeKey)
+        focusControl = -1;
+    else if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        stepControl (control, 1, shift);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        stepControl (control, -1, shift);
+    else if (code == juce::KeyPress::homeKey || code == juce::KeyPress::endKey)
+        setControlToEnd (control, code == juce::KeyPress::endKey);
+    else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        resetControl (control);
+    else if (isSwitch && (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey))
+        setAsGesture (control, controlParameter (control)->getValue() > 0.5f ? 0.0f : 1.0f);
+    else
+        return false;
+
+    keyboardTip = focusControl >= 0;
+    return true;
+}
+
+// Clicking elsewhere or leaving the window takes the ring away; Tab brings it back.
+void QuorinEditor::focusLost (FocusChangeType)
+{
+    focusControl = -1;
+    keyboardTip = false;
 }

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 class QuorinProcessor;
 
 // The QUORIN panel as a component: polls the processor 30 times a second,
 // has the canvas recompose when anything shown changed, draws it at an
-// integer scale, and turns the mouse into parameter changes.
+// integer scale, and turns the mouse, the wheel and the keyboard into
+// parameter changes, each one a gesture the host hears.
 class QuorinEditor : public juce::AudioProcessorEditor,
                      public juce::Timer
 {
@@ -23,6 +25,12 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
 
     // The 30 Hz poll: rebuilds and repaints when anything shown has changed.
@@ -44,18 +52,52 @@ public:
     const juce::Image& getCanvas() const noexcept { return canvas.image(); }
     const juce::Array<quorin::LanePx>& getLane (int knob) const { return canvas.lane (knob); }
 
+    // What the panel shows over the controls: the tooltip's text (empty for
+    // none) and the control with the focus ring (-1 for none).
+    const juce::String& getTooltipText() const noexcept { return shownTooltip; }
+    int getFocusedControl() const noexcept { return focusControl; }
+
+    // The largest scale up to wanted whose window (the panel plus chrome)
+    // fits the usable area; 1 when none does. An empty area fits anything.
+    static bool scaleFits (int scale, juce::Rectangle<int> usable, juce::Point<int> chrome);
+    static int fittingScale (int wanted, juce::Rectangle<int> usable, juce::Point<int> chrome);
+
+    // The screen area the window must fit in: the usable area of the display
+    // it is on, empty when there is none. Replaceable, for a screen of a
+    // chosen size.
+    std::function<juce::Rectangle<int>()> usableScreenArea;
+
+    // A hovered control shows its tooltip after this many poll ticks.
+    static constexpr int kTooltipDelayTicks = 12;
+
     static const std::array<const char*, quorin::kNumKnobs> ids;
     static const std::array<float, quorin::kNumKnobs> defs;
 
 private:
-    int scale() const noexcept;
+    int savedScale() const noexcept;
+    int scale() const;
+    int shownScale() const noexcept;
+    juce::Point<int> windowChrome() const;
+    void fitToScreen();
     void applyScale (int newScale);
     void showScaleMenu();
 
+    juce::Point<int> panelPoint (juce::Point<int> componentPoint) const noexcept;
+    int controlAt (juce::Point<int> componentPoint) const noexcept;
+    int tooltipControl() const noexcept;
+    quorin::PanelState liveState() const;
+
     juce::RangedAudioParameter* parameter (const char* id) const;
+    juce::RangedAudioParameter* controlParameter (int control) const;
     float raw (const std::atomic<float>* value) const noexcept;
     void toggle (const char* id);
     void setRepeats (int count);
+    void setAsGesture (int control, float normalised);
+    void stepControl (int control, int steps, bool fine);
+    void setControlToEnd (int control, bool top);
+    void resetControl (int control);
+    void moveFocus (int direction);
+    int wheelNotches (const juce::MouseWheelDetails&);
 
     QuorinProcessor& proc;
     quorin::PanelCanvas canvas;
@@ -67,6 +109,22 @@ private:
     int dragKnob = -1;
     float dragStartVal = 0.0f;
     int dragStartY = 0;
+
+    // Fine dragging measures from where the modifier last changed.
+    bool dragFine = false;
+    float dragValue = 0.0f;
+
+    // Hover, keyboard focus and what the poll last showed of them.
+    int hoverControl = -1;
+    int hoverTicks = 0;
+    int focusControl = -1;
+    bool keyboardTip = false;
+    int shownFocus = -1;
+    int shownTooltipControl = -1;
+    juce::String shownTooltip;
+
+    // Smooth wheels send fractions of a notch.
+    float wheelCarry = 0.0f;
 
     // The raw parameter values the poll reads 30 times a second, looked up once.
     std::array<std::atomic<float>*, quorin::kNumKnobs> knobRaw {};

@@ -104,6 +104,12 @@ void PanelCanvas::compose (const PanelState& state)
 
     if (state.bypass)
         darken (kBypassRect);
+
+    if (state.focus >= 0 && state.focus < kNumControls)
+        drawFocusRing (state.focus);
+
+    if (state.tooltipControl >= 0 && state.tooltipControl < kNumControls && state.tooltip.isNotEmpty())
+        drawTooltip (state.tooltipControl, state.tooltip);
 }
 
 // The readout and the dot cover the arc where they meet.
@@ -164,6 +170,53 @@ void PanelCanvas::darken (PanelRect area)
             pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) (c.getRed() / 3), (juce::uint8) (c.getGreen() / 3),
                                                        (juce::uint8) (c.getBlue() / 3), (juce::uint8) 255));
         }
+}
+
+// A mark at each corner of the control's box, so the ring covers nothing of
+// the control itself.
+void PanelCanvas::drawFocusRing (int control)
+{
+    const auto box = focusBox (control);
+    const auto colour = juce::Colour (controlColour (control));
+    const int left = box.x, top = box.y, right = box.right() - 1, bottom = box.bottom() - 1;
+
+    for (int k = 0; k < kFocusCornerArm; ++k)
+    {
+        for (int y : { top, bottom })
+        {
+            canvas.setPixelAt (left + k, y, colour);
+            canvas.setPixelAt (right - k, y, colour);
+        }
+
+        for (int x : { left, right })
+        {
+            canvas.setPixelAt (x, top + k, colour);
+            canvas.setPixelAt (x, bottom - k, colour);
+        }
+    }
+}
+
+PanelRect PanelCanvas::tooltipBlock (int control, const juce::String& text)
+{
+    const int width = quorinfont::labelWidth (text) + 2 * kTooltipPadding;
+    const int height = quorinfont::kGlyphRows + 2 * kTooltipPadding;
+    const auto box = focusBox (control);
+    const double centre = control < kNumKnobs ? (double) kKnobCX[(size_t) control] : box.x + box.w / 2.0;
+    const int top = control < kNumKnobs ? kKnobTooltipTop : kBottomRowTooltipBottom - height + 1;
+
+    const int inset = kTooltipEdge + kTooltipMargin;
+    const int left = juce::jlimit (inset, kPanelWidth - inset - width, (int) std::lround (centre - width / 2.0));
+    return { left, top, width, height };
+}
+
+void PanelCanvas::drawTooltip (int control, const juce::String& text)
+{
+    const auto block = tooltipBlock (control, text);
+    const juce::Rectangle<int> area (block.x, block.y, block.w, block.h);
+
+    canvas.clear (area.expanded (kTooltipMargin), juce::Colour (kBlack));
+    canvas.clear (area, juce::Colour (controlColour (control)));
+    quorinfont::drawLabel (canvas, fontImg, text, block.x + kTooltipPadding, block.y + kTooltipPadding, juce::Colour (kBlack));
 }
 
 //==============================================================================

@@ -29,6 +29,12 @@ struct PanelState
     bool sync = false;
     int repeats = 1;
     int division = -1;                       // SYNC's note division, -1 while none is chosen
+
+    // Drawn over the panel when set: the focus ring around a control, and a
+    // tooltip with its text next to a control.
+    int focus = -1;
+    int tooltipControl = -1;
+    juce::String tooltip;
 };
 
 class PanelCanvas
@@ -49,6 +55,9 @@ public:
     // the next composition.
     const juce::Image& enlarged (int factor);
 
+    // Where a control's tooltip block lies for a text (without its margin).
+    static PanelRect tooltipBlock (int control, const juce::String& text);
+
 private:
     void cutDotSprites (const juce::Image& dots);
     void findTrackPixels();
@@ -58,6 +67,8 @@ private:
     void drawDot (int knob, float value);
     void drawRepeats (int repeats);
     void darken (PanelRect area);
+    void drawFocusRing (int control);
+    void drawTooltip (int control, const juce::String& text);
 
     juce::Image baseImg;
     juce::Image canvas;

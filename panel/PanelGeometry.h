@@ -125,4 +125,42 @@ constexpr PanelRect kSyncRect   { 352, 246, 81, 29 };
 constexpr PanelRect kBypassRect { 430, 246, 81, 29 };
 constexpr PanelRect kSyncFace   = PanelRect::inclusive (356, 247, 428, 273);
 constexpr PanelRect kBypassFace = PanelRect::inclusive (434, 247, 506, 273);
+
+//==============================================================================
+// The controls, in the order Tab visits them: the four knobs by their index,
+// then REPEATS (its cells and the minus and plus buttons), SYNC and BYPASS.
+enum ControlIndex : int { kRepeatsControl = 4, kSyncControl = 5, kBypassControl = 6 };
+constexpr int kNumControls = 7;
+
+// The box the focus ring marks around each control.
+constexpr PanelRect kRepeatsFocusBox = PanelRect::inclusive (kMinusRect.x - 1, kRepeatsBand.y - 1,
+                                                             kPlusRect.right(), kRepeatsBand.bottom());
+
+constexpr PanelRect focusBox (int control) noexcept
+{
+    return control < kNumKnobs          ? knobBox (control)
+           : control == kRepeatsControl ? kRepeatsFocusBox
+           : control == kSyncControl    ? kSyncRect
+                                        : kBypassRect;
+}
+
+constexpr std::uint32_t controlColour (int control) noexcept
+{
+    return control < kNumKnobs          ? kKnobColours[(std::size_t) control]
+           : control == kRepeatsControl ? kSegmentLit
+           : control == kSyncControl    ? kSalmon
+                                        : kOrange;
+}
+
+// The focus ring: a corner mark of this many pixels along each side.
+constexpr int kFocusCornerArm = 6;
+
+// Tooltips: a block in the control's colour with black text, a black margin
+// around it, kept this far inside the panel's edges. A knob's tooltip hangs
+// below the knob over its name; the others' sit above the bottom row.
+constexpr int kTooltipPadding = 3;
+constexpr int kTooltipMargin = 1;
+constexpr int kTooltipEdge = 2;
+constexpr int kKnobTooltipTop = kKnobBoxBottom + 3;
+constexpr int kBottomRowTooltipBottom = kRepeatsBand.y - 2;   // last row of the block
 } // namespace quorin

@@ -1,8 +1,8 @@
 #pragma once
 
-// The 7-pixel bitmap font of the knob readouts. Glyphs are cut from one strip
-// image (the "d808_7px_png" resource) and copied into the panel pixel by
-// pixel in a single colour: no blending, no background.
+// The 7-pixel bitmap font of the knob readouts and the tooltips. Glyphs are
+// cut from one strip image (the "d808_7px_png" resource) and copied into the
+// panel pixel by pixel in a single colour: no blending, no background.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -28,6 +28,23 @@ inline constexpr Glyph kG[] {
     { 'F', 93, 5, 0, 6.0f }, { '/', 99, 3, 0, 4.0f },
 };
 
+// The strip's further glyphs, after the readouts' own: what the tooltips
+// spell. The middle dot is keyed by the second byte of its UTF-8 form; the
+// first byte has no glyph and takes no room.
+inline constexpr char kMiddleDot = '\xb7';
+inline constexpr Glyph kLabelG[] {
+    { 'A', 103, 5, 0, 6.0f }, { 'B', 109, 5, 0, 6.0f }, { 'C', 115, 5, 0, 6.0f }, { 'D', 121, 5, 0, 6.0f },
+    { 'E', 127, 5, 0, 6.0f }, { 'I', 133, 5, 0, 6.0f }, { 'L', 139, 5, 0, 6.0f }, { 'M', 145, 5, 0, 6.0f },
+    { 'N', 151, 5, 0, 6.0f }, { 'P', 157, 5, 0, 6.0f }, { 'R', 163, 5, 0, 6.0f }, { 'S', 169, 5, 0, 6.0f },
+    { 'T', 175, 5, 0, 6.0f }, { 'U', 181, 5, 0, 6.0f }, { 'V', 187, 5, 0, 6.0f }, { 'X', 193, 5, 0, 6.0f },
+    { 'Y', 199, 5, 0, 6.0f }, { 'a', 205, 5, 0, 6.0f }, { 'd', 211, 5, 0, 6.0f }, { 'f', 217, 4, 0, 5.0f },
+    { 'i', 222, 3, 0, 4.0f }, { 'n', 226, 5, 0, 6.0f }, { 'o', 232, 5, 0, 6.0f }, { 's', 238, 5, 0, 6.0f },
+    { 't', 244, 4, 0, 5.0f }, { 'w', 249, 5, 0, 6.0f }, { kMiddleDot, 255, 2, 0, 3.0f },
+};
+
+// In a label a space moves the pen as far as a glyph and its gap would.
+inline constexpr float kLabelSpaceAdvance = 4.0f;
+
 inline constexpr int kGlyphRows = 7;
 
 // A strip pixel is ink when it is more than half opaque.
@@ -42,21 +59,60 @@ inline const Glyph* findGlyph (char c) noexcept
     return nullptr;
 }
 
+// Labels may use every glyph of the strip.
+inline const Glyph* findLabelGlyph (char c) noexcept
+{
+    if (const auto* g = findGlyph (c))
+        return g;
+
+    for (const auto& g : kLabelG)
+        if (g.ch == c)
+            return &g;
+
+    return nullptr;
+}
+
 // Calls visit (glyph, boxLeft) for each drawable byte of the text, with the
-// box position relative to the pen's start. Bytes without a glyph take no room.
-template <typename Visit>
-void forEachGlyph (const juce::String& text, Visit&& visit)
+// box position relative to the pen's start. Bytes without a glyph take no
+// room, except that a space moves the pen by spaceAdvance.
+template <typename Find, typename Visit>
+void forEachGlyphOf (const juce::String& text, Find&& find, float spaceAdvance, Visit&& visit)
 {
     float pen = 0.0f;
 
     for (auto* p = text.toRawUTF8(); *p != 0; ++p)
     {
-        if (const auto* g = findGlyph (*p))
+        if (const auto* g = find (*p))
         {
             visit (*g, (int) std::lround (pen) + g->xOff);
             pen += g->adv;
         }
+        else if (*p == ' ')
+        {
+            pen += spaceAdvance;
+        }
     }
+}
+
+template <typename Visit>
+void forEachGlyph (const juce::String& text, Visit&& visit)
+{
+    forEachGlyphOf (text, findGlyph, 0.0f, visit);
+}
+
+template <typename Visit>
+void forEachLabelGlyph (const juce::String& text, Visit&& visit)
+{
+    forEachGlyphOf (text, findLabelGlyph, kLabelSpaceAdvance, visit);
+}
+
+// Copies one glyph's ink with its box's left column at x.
+inline void drawGlyph (juce::Image& dst, const juce::Image& strip, const Glyph& g, int x, int top, juce::Colour colour)
+{
+    for (int r = 0; r < kGlyphRows; ++r)
+        for (int c = 0; c < g.srcW; ++c)
+            if (strip.getPixelAt (g.srcX + c, r).getAlpha() > kInkAlphaAbove)
+                dst.setPixelAt (x + c, top + r, colour);
 }
 
 // Draws one line of text with its glyph boxes centred on centreX and its top
@@ -78,14 +134,22 @@ inline void drawText (juce::Image& dst, const juce::Image& strip, const juce::St
 
     const auto x0 = (int) std::lround ((double) centreX - (minX + maxX) / 2.0);
 
-    forEachGlyph (text, [&] (const Glyph& g, int left)
-    {
-        const int gx = x0 + left;
+    forEachGlyph (text, [&] (const Glyph& g, int left) { drawGlyph (dst, strip, g, x0 + left, top, colour); });
+}
 
-        for (int r = 0; r < kGlyphRows; ++r)
-            for (int c = 0; c < g.srcW; ++c)
-                if (strip.getPixelAt (g.srcX + c, r).getAlpha() > kInkAlphaAbove)
-                    dst.setPixelAt (gx + c, top + r, colour);
-    });
+// A label's width in pixels, from the pen's start to the right edge of its
+// last glyph box.
+inline int labelWidth (const juce::String& text)
+{
+    int right = 0;
+    forEachLabelGlyph (text, [&] (const Glyph& g, int left) { right = juce::jmax (right, left + g.srcW); });
+    return right;
+}
+
+// Draws one line of label text with the pen starting at column left.
+inline void drawLabel (juce::Image& dst, const juce::Image& strip, const juce::String& text,
+                       int left, int top, juce::Colour colour)
+{
+    forEachLabelGlyph (text, [&] (const Glyph& g, int x) { drawGlyph (dst, strip, g, left + x, top, colour); });
 }
 } // namespace quorinfont

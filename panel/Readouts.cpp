@@ -34,6 +34,47 @@ juce::String clockRateText (float clock)
 
     return juce::String (rate / 1000.0, 1) + "K";
 }
+
+juce::String onOff (bool on)
+{
+    return on ? "on" : "off";
+}
+
+// Whole numbers without a point, others with one decimal: "120", "92.5".
+juce::String tempoText (double bpm)
+{
+    const double tenths = std::round (bpm * 10.0) / 10.0;
+    return tenths == std::round (tenths) ? juce::String ((long) tenths) : juce::String (tenths, 1);
+}
+
+// One decimal and a sign, with zero counted as positive: "+0.0", "-6.5".
+juce::String signedOneDecimal (double x)
+{
+    const double tenths = std::round (x * 10.0) / 10.0;
+    return (tenths >= 0.0 ? "+" : "-") + juce::String (std::abs (tenths), 1);
+}
+
+juce::String clockTooltip (const PanelState& live, double tempo)
+{
+    const float clock = live.knobs[kClockKnob];
+    const auto window = QuorinProcessor::chooseWindow (clock, live.sync, tempo);
+    const auto value = live.sync && window.division >= 0 ? QuorinProcessor::kDivLabels[window.division]
+                                                         : readoutText (kClockKnob, clock, false, -1);
+    return "CLOCK " + value + " " + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " "
+           + juce::String (window.seconds, 2) + " s window";
+}
+
+juce::String syncTooltip (const PanelState& live, double tempo)
+{
+    if (! live.sync)
+        return "SYNC off";
+
+    const auto window = QuorinProcessor::chooseWindow (live.knobs[kClockKnob], true, tempo);
+    if (window.division < 0)
+        return "SYNC on at " + tempoText (tempo) + " BPM";
+
+    return "SYNC " + QuorinProcessor::kDivLabels[window.division] + " at " + tempoText (tempo) + " BPM";
+}
 } // namespace
 
 juce::String readoutText (int knob, float value, bool syncOn, int division)
@@ -53,6 +94,41 @@ juce::String readoutText (int knob, float value, bool syncOn, int division)
             if (value < QuorinProcessor::kMuteBelowVolume)
                 return "OFF";
             return signedInteger (std::lround (QuorinProcessor::volumeToDecibels (value)));
+
+        default:
+            return {};
+    }
+}
+
+juce::String tooltipText (int control, const PanelState& live, double tempo)
+{
+    switch (control)
+    {
+        case kMixKnob:
+            return "MIX " + juce::String (live.knobs[kMixKnob] * 100.0, 1) + " %";
+
+        case kClockKnob:
+            return clockTooltip (live, tempo);
+
+        case kSpeedKnob:
+            return "SPEED " + readoutText (kSpeedKnob, live.knobs[kSpeedKnob], false, -1) + " st";
+
+        case kVolumeKnob:
+        {
+            const float volume = live.knobs[kVolumeKnob];
+            if (volume < QuorinProcessor::kMuteBelowVolume)
+                return "VOLUME -inf dB";
+            return "VOLUME " + signedOneDecimal (QuorinProcessor::volumeToDecibels (volume)) + " dB";
+        }
+
+        case kRepeatsControl:
+            return "REPEATS " + juce::String (live.repeats);
+
+        case kSyncControl:
+            return syncTooltip (live, tempo);
+
+        case kBypassControl:
+            return "BYPASS " + onOff (live.bypass);
 
         default:
             return {};

@@ -185,8 +185,11 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const float sync    = syncValue->load();
 
     const bool syncOn = switchIsOn (sync);
-    const auto window = chooseWindow (clock, syncOn, syncOn ? currentTempo() : kFallbackBpm);
+    const double tempo = syncOn ? currentTempo() : kFallbackBpm;
+    const auto window = chooseWindow (clock, syncOn, tempo);
     syncDivisionIndex.store (window.division);
+    if (syncOn)
+        syncTempo.store (tempo);
 
     const double logTarget   = std::log (window.seconds);
     const double speedTarget = std::pow (2.0, (double) speedValue->load() / 12.0);

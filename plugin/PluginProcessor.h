@@ -86,6 +86,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     std::atomic<int> syncDivisionIndex { -1 };
+    // The tempo the last block with SYNC on followed, for the panel to show.
+    std::atomic<double> syncTempo { kFallbackBpm };
 
     // The editor's pixel scale, always within kMinUiScale..kMaxUiScale.
     int getUiScale() const noexcept { return uiScale.load(); }

@@ -30,8 +30,11 @@ constexpr std::uint32_t kInkWhite  = 0xffffffff;
 // Where value 1 lies on each track.
 constexpr double kEndDeg = (double) kStartDeg - (double) kSweepDeg;
 
-// The readout strip holds these characters left to right, one blank column apart.
-constexpr const char* kStripChars = "0123456789+-%.KOF/";
+// The glyph strip holds these characters left to right, one blank column
+// apart: first the readouts' own, then the rest of what the tooltips spell.
+// The middle dot is the second byte of its UTF-8 form.
+constexpr char kMiddleDot = '\xb7';
+constexpr const char* kStripChars = "0123456789+-%.KOF/ABCDEILMNPRSTUVXYadfinostw\xb7";
 constexpr int kGlyphRows = 7;
 
 //==============================================================================
@@ -154,6 +157,16 @@ inline const std::map<char, std::vector<std::string>>& pixelAlphabet()
         { 'V', { "#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.." } },
         { 'X', { "#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#" } },
         { 'Y', { "#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.." } },
+        { 'a', { ".....", ".....", ".###.", "....#", ".####", "#...#", ".####" } },
+        { 'd', { "....#", "....#", ".####", "#...#", "#...#", "#...#", ".####" } },
+        { 'f', { "..##", ".#..", "####", ".#..", ".#..", ".#..", ".#.." } },
+        { 'i', { ".#.", "...", "##.", ".#.", ".#.", ".#.", "###" } },
+        { 'n', { ".....", ".....", "####.", "#...#", "#...#", "#...#", "#...#" } },
+        { 'o', { ".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###." } },
+        { 's', { ".....", ".....", ".####", "#....", ".###.", "....#", "####." } },
+        { 't', { ".#..", ".#..", "####", ".#..", ".#..", ".#..", "..##" } },
+        { 'w', { ".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#." } },
+        { kMiddleDot, { "..", "..", "..", "##", "##", "..", ".." } },
     };
     return glyphs;
 }
@@ -518,7 +531,7 @@ inline ArtImage drawDots()
 }
 
 //==============================================================================
-// d808_7px.png: the readout glyphs side by side, white ink on clear black.
+// d808_7px.png: the glyphs side by side, white ink on clear black.
 inline ArtImage drawGlyphStrip()
 {
     // Every glyph is followed by one blank column, the last one included.

@@ -4,6 +4,7 @@
 #include "../../tools/QuorinArt.h"
 
 #include "BinaryData.h"
+#include "PixelFont.h"
 
 #include <gtest/gtest.h>
 
@@ -40,5 +41,26 @@ TEST (ArtRegeneration, GeneratorRedrawsTheCommittedImagesByteForByte)
         EXPECT_TRUE (drawn == committed) << "resources/" << file.fileName << " differs from what tools/make_art draws ("
                                          << drawn.size() << " vs " << committed.size() << " bytes); run scripts/make-art";
         EXPECT_TRUE (embedded (file.fileName) == committed) << "the build embeds a stale copy";
+    }
+}
+
+// Every glyph box of the font holds the alphabet's drawing of its character,
+// so a table entry cannot point at a neighbour's box.
+TEST (ArtRegeneration, EachGlyphBoxHoldsItsCharacter)
+{
+    const auto strip = quorin::drawGlyphStrip();
+    std::vector<quorinfont::Glyph> glyphs (std::begin (quorinfont::kG), std::end (quorinfont::kG));
+    glyphs.insert (glyphs.end(), std::begin (quorinfont::kLabelG), std::end (quorinfont::kLabelG));
+
+    for (const auto& g : glyphs)
+    {
+        SCOPED_TRACE (std::string ("glyph ") + g.ch);
+        const auto& rows = quorin::glyphRows (g.ch);
+        ASSERT_EQ (rows.size(), (size_t) quorinfont::kGlyphRows);
+        ASSERT_EQ (rows.front().size(), (size_t) g.srcW);
+
+        for (int r = 0; r < quorinfont::kGlyphRows; ++r)
+            for (int c = 0; c < g.srcW; ++c)
+                EXPECT_EQ (strip.at (g.srcX + c, r) == quorin::kInkWhite, rows[(size_t) r][(size_t) c] == '#') << "row " << r << ", column " << c;
     }
 }

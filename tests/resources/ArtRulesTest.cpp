@@ -77,7 +77,7 @@ TEST (ArtRules, ImagesAreNonInterlacedRgba8WithTheirSizes)
 {
     struct Case { const char* data; int w, h; };
     for (const auto& c : { Case { BinaryData::base_png, 528, 288 }, Case { BinaryData::dots_png, 528, 288 },
-                           Case { BinaryData::d808_7px_png, 103, 7 } })
+                           Case { BinaryData::d808_7px_png, 258, 7 } })
     {
         const auto h = headerOf (c.data);
         EXPECT_EQ (h.depth, 8);
@@ -87,7 +87,7 @@ TEST (ArtRules, ImagesAreNonInterlacedRgba8WithTheirSizes)
 
     EXPECT_EQ (baseImage().getBounds(), juce::Rectangle<int> (0, 0, 528, 288));
     EXPECT_EQ (dotsImage().getBounds(), juce::Rectangle<int> (0, 0, 528, 288));
-    EXPECT_EQ (stripImage().getBounds(), juce::Rectangle<int> (0, 0, 103, 7));
+    EXPECT_EQ (stripImage().getBounds(), juce::Rectangle<int> (0, 0, 258, 7));
 }
 
 TEST (ArtRules, BaseIsOpaqueAndKeepsToThePaletteOutsideTheBadge)
@@ -275,7 +275,10 @@ TEST (ArtRules, GlyphInkFillsEachBoxExactly)
         return false;
     };
 
-    for (const auto& g : quorinfont::kG)
+    std::vector<quorinfont::Glyph> glyphs (std::begin (quorinfont::kG), std::end (quorinfont::kG));
+    glyphs.insert (glyphs.end(), std::begin (quorinfont::kLabelG), std::end (quorinfont::kLabelG));
+
+    for (const auto& g : glyphs)
     {
         SCOPED_TRACE (std::string ("glyph ") + g.ch);
         EXPECT_TRUE (columnHasInk (g.srcX)) << "left column of the box is blank";
