@@ -30,7 +30,9 @@ constexpr float kWheelNotch = 50.0f / 256.0f;
 
 // One step of a knob (a wheel notch or an arrow key), normalised, and the
 // finer step with Shift: 1 % of MIX or CLOCK, a semitone of SPEED (it has no
-// finer step), a decibel of VOLUME.
+// finer step), a decibel of VOLUME. A step lands on the grid of its size, so
+// repeated steps never drift: VOLUME's grid holds whole decibels because its
+// range starts at a whole one.
 struct KnobStep
 {
     float coarse, fine;
@@ -89,8 +91,8 @@ const std::array<const char*, kNumKnobs> QuorinEditor::ids { QuorinProcessor::kM
 const std::array<float, kNumKnobs> QuorinEditor::defs { 0.5f, 0.5f, 0.5f, 0.87f };
 
 //==============================================================================
-QuorinEditor::QuorinEditor (QuorinProcessor& p)
-    : AudioProcessorEditor (p), proc (p)
+QuorinEditor::QuorinEditor (QuorinProcessor& p, std::function<juce::Rectangle<int>()> usableArea)
+    : AudioProcessorEditor (p), proc (p), usableScreenArea (std::move (usableArea))
 {
     for (size_t i = 0; i < ids.size(); ++i)
         knobRaw[i] = proc.parameterState.getRawParameterValue (ids[i]);
@@ -98,7 +100,8 @@ QuorinEditor::QuorinEditor (QuorinProcessor& p)
     syncRaw    = proc.parameterState.getRawParameterValue (QuorinProcessor::kSyncId);
     repeatsRaw = proc.parameterState.getRawParameterValue (QuorinProcessor::kRepeatsId);
 
-    usableScreenArea = [this] { return displayUsableArea (*this); };
+    if (! usableScreenArea)
+        usableScreenArea = [this] { return displayUsableArea (*this); };
 
     setWantsKeyboardFocus (true);
     applyScale (scale());
@@ -227,7 +230,7 @@ int QuorinEditor::savedScale() const noexcept
 // saved one stays for a larger screen.
 int QuorinEditor::scale() const
 {
-    return fittingScale (savedScale(), usableScreenArea ? usableScreenArea() : juce::Rectangle<int>(), windowChrome());
+    return fittingScale (savedScale(), usableScreenArea(), windowChrome());
 }
 
 int QuorinEditor::shownScale() const noexcept
@@ -275,20 +278,26 @@ void QuorinEditor::showScaleMenu()
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
-    const auto usable = usableScreenArea ? usableScreenArea() : juce::Rectangle<int>();
-    const auto chrome = windowChrome();
-    const int shown = shownScale();
-    juce::PopupMenu menu;
-
-    for (int id = 1; id <= kMenuScales; ++id)
-        menu.addItem (id, juce::String (id) + "x size", id == 1 || scaleFits (id, usable, chrome), id == shown);
-
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    scaleMenu().showMenuAsync (juce::PopupMenu::Options(),
                         [safeThis = juce::Component::SafePointer<QuorinEditor> (this)] (int result)
                         {
                             if (safeThis != nullptr)
                                 safeThis->scaleMenuChosen (result);
                         });
+}
+
+juce::PopupMenu QuorinEditor::scaleMenu() const
+{
+    const auto usable = usableScreenArea();
+    const auto chrome = windowChrome();
+    const int shown = shownScale();
+    juce::PopupMenu menu;
+
+    // 1x stays available on any screen: there is nothing smaller to offer.
+    for (int id = 1; id <= kMenuScales; ++id)
+        menu.addItem (id, juce::String (id) + "x size", id == 1 || scaleFits (id, usable, chrome), id == shown);
+
+    return menu;
 }
 
 void QuorinEditor::scaleMenuChosen (int result)
@@ -356,8 +365,9 @@ void QuorinEditor::stepControl (int control, int steps, bool fine)
 
     if (control < kNumKnobs)
     {
-        const auto& step = knobSteps()[(size_t) control];
-        setAsGesture (control, knobValue (control) + (float) steps * (fine ? step.fine : step.coarse));
+        const auto& knobStep = knobSteps()[(size_t) control];
+        const float step = fine ? knobStep.fine : knobStep.coarse;
+        setAsGesture (control, (std::round (knobValue (control) / step) + (float) steps) * step);
     }
     else if (control == kRepeatsControl)
     {

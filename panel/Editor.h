@@ -18,7 +18,10 @@ class QuorinEditor : public juce::AudioProcessorEditor,
                      public juce::Timer
 {
 public:
-    explicit QuorinEditor (QuorinProcessor&);
+    // usableArea gives the screen area the window must fit in; by default the
+    // usable area of the display the panel is on (empty without a display,
+    // which fits anything).
+    explicit QuorinEditor (QuorinProcessor&, std::function<juce::Rectangle<int>()> usableArea = {});
     ~QuorinEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -62,10 +65,9 @@ public:
     static bool scaleFits (int scale, juce::Rectangle<int> usable, juce::Point<int> chrome);
     static int fittingScale (int wanted, juce::Rectangle<int> usable, juce::Point<int> chrome);
 
-    // The screen area the window must fit in: the usable area of the display
-    // it is on, empty when there is none. Replaceable, for a screen of a
-    // chosen size.
-    std::function<juce::Rectangle<int>()> usableScreenArea;
+    // The right-button menu: 1x, 2x and 3x size, those too large for the
+    // screen unavailable, the one shown ticked.
+    juce::PopupMenu scaleMenu() const;
 
     // A hovered control shows its tooltip after this many poll ticks.
     static constexpr int kTooltipDelayTicks = 12;
@@ -100,6 +102,7 @@ private:
     int wheelNotches (const juce::MouseWheelDetails&);
 
     QuorinProcessor& proc;
+    std::function<juce::Rectangle<int>()> usableScreenArea;
     quorin::PanelCanvas canvas;
     std::array<float, quorin::kNumKnobs> lastVal { -1.0f, -1.0f, -1.0f, -1.0f };
     bool lastBypass = false;

@@ -21,11 +21,18 @@ struct PanelRig
     QuorinProcessor proc;
     std::unique_ptr<QuorinEditor> editor;
 
-    explicit PanelRig (int scale = 1)
+    // A screen large enough for every scale, unless a test picks a smaller one.
+    static inline const juce::Rectangle<int> kLargeScreen { 0, 0, 3840, 2160 };
+
+    explicit PanelRig (int scale = 1, juce::Rectangle<int> screen = kLargeScreen)
     {
         proc.setUiScale (scale);
-        editor = std::make_unique<QuorinEditor> (proc);
+        usableArea = screen;
+        editor = std::make_unique<QuorinEditor> (proc, [this] { return usableArea; });
     }
+
+    // What the editor is told the usable screen area is; tests may change it.
+    juce::Rectangle<int> usableArea = kLargeScreen;
 
     ~PanelRig() { editor.reset(); }
 
@@ -73,9 +80,35 @@ struct PanelRig
     static juce::ModifierKeys leftButton() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
     static juce::ModifierKeys rightButton() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
 
+    static juce::ModifierKeys withShift (juce::ModifierKeys mods = {}) { return mods.withFlags (juce::ModifierKeys::shiftModifier); }
+    static juce::ModifierKeys withCtrl (juce::ModifierKeys mods = {}) { return mods.withFlags (juce::ModifierKeys::ctrlModifier); }
+
     void press (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { editor->mouseDown (mouseEvent (at, mods)); }
-    void dragTo (juce::Point<int> at) { editor->mouseDrag (mouseEvent (at, leftButton())); }
+    void dragTo (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { editor->mouseDrag (mouseEvent (at, mods)); }
     void release (juce::Point<int> at) { editor->mouseUp (mouseEvent (at, {})); }
+    void move (juce::Point<int> at) { editor->mouseMove (mouseEvent (at, {})); }
+    void leave (juce::Point<int> at) { editor->mouseExit (mouseEvent (at, {})); }
+
+    // Wheel events as X11 sends them: a fixed delta per notch, up positive.
+    static constexpr float kNotch = 50.0f / 256.0f;
+
+    void wheel (juce::Point<int> at, float deltaY, juce::ModifierKeys mods = {}, bool smooth = false, bool reversed = false)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        details.isSmooth = smooth;
+        details.isReversed = reversed;
+        editor->mouseWheelMove (mouseEvent (at, mods), details);
+    }
+
+    bool key (int code, juce::ModifierKeys mods = {}) { return editor->keyPressed (juce::KeyPress (code, mods, 0)); }
+
+    // Ticks until a hovered control's tooltip is due.
+    void waitForTooltip()
+    {
+        for (int i = 0; i < QuorinEditor::kTooltipDelayTicks; ++i)
+            tick();
+    }
 
     void click (juce::Point<int> at)
     {
@@ -91,8 +124,12 @@ struct PanelRig
         editor->mouseDoubleClick (mouseEvent (at, leftButton(), 2));
     }
 
-    // Click in panel pixels at the current scale.
-    void clickPanel (int px, int py) { click ({ px * proc.getUiScale(), py * proc.getUiScale() }); }
+    // Click in panel pixels at the scale the panel is shown at.
+    void clickPanel (int px, int py)
+    {
+        const int shown = editor->getWidth() / 528;
+        click ({ px * shown, py * shown });
+    }
 };
 
 //==============================================================================
