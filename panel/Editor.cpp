@@ -120,6 +120,7 @@ void QuorinEditor::timerCallback()
 {
     // A restored state can carry another scale while the panel is open.
     fitToScreen();
+    takeFocusInTheApp();
 
     if (hoverControl >= 0 && hoverTicks < kTooltipDelayTicks)
         ++hoverTicks;
@@ -609,6 +610,20 @@ bool QuorinEditor::keyPressed (const juce::KeyPress& key)
 
     keyboardTip = focusControl >= 0;
     return true;
+}
+
+// The app's window holds nothing to type into but the panel, so when the
+// window takes the keyboard focus for itself (as it does whenever it gains
+// it), the panel takes it over. In a host the panel waits for a click: the
+// host's own keys, such as Space for its transport, must keep working.
+void QuorinEditor::takeFocusInTheApp()
+{
+    if (proc.wrapperType != juce::AudioProcessor::wrapperType_Standalone || ! isShowing())
+        return;
+
+    auto* window = getTopLevelComponent();
+    if (window != this && juce::Component::getCurrentlyFocusedComponent() == window)
+        grabKeyboardFocus();
 }
 
 // Clicking elsewhere or leaving the window takes the ring away; Tab brings it back.

@@ -99,6 +99,7 @@ private:
     void setControlToEnd (int control, bool top);
     void resetControl (int control);
     void moveFocus (int direction);
+    void takeFocusInTheApp();
     int wheelNotches (const juce::MouseWheelDetails&);
 
     QuorinProcessor& proc;

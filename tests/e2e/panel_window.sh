@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The panel in a real window under Xvfb: the screen shows exactly the panel
 # the editor composes; BYPASS darkens on a click; a drag on MIX moves its arc
-# and readout; the right-button menu's "2x size" makes a 1056 x 576 panel;
-# and after a close and a restart the panel opens at 2x again.
+# and readout, and so does a wheel notch; the right-button menu's "2x size"
+# makes a 1056 x 576 panel; and after a close and a restart the panel opens
+# at 2x again. After each action the pointer rests on the frame, away from
+# the controls, so no tooltip covers the panel.
 # Screenshots of a failed run are kept in $QUORIN_BUILD_DIR/e2e-panel_window.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -43,6 +45,9 @@ expect_panel() {
 # Panel pixels to screen pixels at the current scale.
 at_panel() { echo $((PANEL_X + $1 * SCALE)) $((PANEL_Y + $2 * SCALE)); }
 
+# Where the pointer rests between actions.
+rest_pointer() { xdotool mousemove $(at_panel 60 20); }
+
 e2e_start_xvfb 1600x1000x24
 e2e_new_home 1
 
@@ -55,19 +60,26 @@ echo "panel at $PANEL_X,$PANEL_Y"
 
 echo "== a click on BYPASS darkens it"
 xdotool mousemove $(at_panel 470 260) click 1
+rest_pointer
 expect_panel bypassed 3 bypass=1
 
 echo "== dragging MIX up 20 pixels moves the arc and the readout (72%)"
 xdotool mousemove $(at_panel 155 150) mousedown 1
 xdotool mousemove $(at_panel 155 130) mouseup 1
+rest_pointer
 expect_panel mix-dragged 3 bypass=1 mix=0.722
+
+echo "== a wheel notch up on MIX moves the arc and the readout to the next percent (73%)"
+xdotool mousemove $(at_panel 155 150) click 4
+rest_pointer
+expect_panel mix-wheel 3 bypass=1 mix=0.73
 
 echo "== right button, \"2x size\": a 1056 x 576 panel"
 xdotool mousemove $(at_panel 60 20) click 3
 sleep 0.7
 xdotool key Down Return   # the pointer sits on "1x size"; the next item is "2x size"
 SCALE=2
-expect_panel scaled 5 scale=2 bypass=1 mix=0.722
+expect_panel scaled 5 scale=2 bypass=1 mix=0.73
 echo "panel at $PANEL_X,$PANEL_Y"
 
 echo "== closed and started again, it opens at 2x"
@@ -76,7 +88,7 @@ e2e_wait_exit "$APP" 10
 [[ $APP_STATUS -eq 0 ]] || e2e_fail "QUORIN exited with $APP_STATUS after SIGTERM"
 e2e_start_app 2; APP=$APP_PID
 e2e_wait_window QUORIN 20 || e2e_fail "no window after the restart"
-expect_panel reopened 15 scale=2 bypass=1 mix=0.722
+expect_panel reopened 15 scale=2 bypass=1 mix=0.73
 kill -TERM "$APP"
 e2e_wait_exit "$APP" 10
 
