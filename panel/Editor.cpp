@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Readouts.h"
+#include "rules/Parameters.h"
 
 #include <cmath>
 
@@ -9,13 +10,21 @@ using namespace quorin;
 
 namespace
 {
-constexpr int kMinRepeats = 1;
-constexpr int kMaxRepeats = 10;
+// The four knobs are the first four parameters, in the same order.
+static_assert (kMixKnob == kMixIndex && kClockKnob == kClockIndex && kSpeedKnob == kSpeedIndex && kVolumeKnob == kVolumeIndex);
+
+const ParameterSpec& knobSpec (int knob) noexcept { return kParameters[(size_t) knob]; }
+const ParameterSpec& repeatsSpec() noexcept { return kParameters[kRepeatsIndex]; }
+
+// A knob's value in its parameter's range, mapped onto 0..1.
+float normalised (const ParameterSpec& spec, float value) noexcept
+{
+    return (value - spec.minimum) / (spec.maximum - spec.minimum);
+}
 
 constexpr float kPollThreshold = 0.0005f;
 constexpr int kPollHz = 30;
 
-constexpr int kMaxScale = 4;
 constexpr int kMenuScales = 3;
 
 // Drags cover the whole knob range in this many panel pixels; with Shift or
@@ -23,7 +32,8 @@ constexpr int kMenuScales = 3;
 constexpr float kDragPixels = 180.0f * 0.5f;
 constexpr float kFineDragFactor = 0.1f;
 
-constexpr float kSemitoneSteps = 24.0f;
+// SPEED moves in whole semitones: this many across its range.
+const float kSemitoneSteps = kParameters[kSpeedIndex].maximum - kParameters[kSpeedIndex].minimum;
 
 // One wheel notch, as the X11 wheel buttons report it.
 constexpr float kWheelNotch = 50.0f / 256.0f;
@@ -86,9 +96,15 @@ juce::Rectangle<int> displayUsableArea (const juce::Component& c)
 }
 } // namespace
 
-const std::array<const char*, kNumKnobs> QuorinEditor::ids { QuorinProcessor::kMixId, QuorinProcessor::kClockId,
-                                                             QuorinProcessor::kSpeedId, QuorinProcessor::kVolumeId };
-const std::array<float, kNumKnobs> QuorinEditor::defs { 0.5f, 0.5f, 0.5f, 0.87f };
+const std::array<const char*, kNumKnobs> QuorinEditor::ids { knobSpec (kMixKnob).id, knobSpec (kClockKnob).id,
+                                                             knobSpec (kSpeedKnob).id, knobSpec (kVolumeKnob).id };
+
+const std::array<float, kNumKnobs> QuorinEditor::defs {
+    normalised (knobSpec (kMixKnob), knobSpec (kMixKnob).defaultValue),
+    normalised (knobSpec (kClockKnob), knobSpec (kClockKnob).defaultValue),
+    normalised (knobSpec (kSpeedKnob), knobSpec (kSpeedKnob).defaultValue),
+    normalised (knobSpec (kVolumeKnob), knobSpec (kVolumeKnob).defaultValue),
+};
 
 //==============================================================================
 QuorinEditor::QuorinEditor (QuorinProcessor& p, std::function<juce::Rectangle<int>()> usableArea)
@@ -222,9 +238,7 @@ int QuorinEditor::fittingScale (int wanted, juce::Rectangle<int> usable, juce::P
 
 int QuorinEditor::savedScale() const noexcept
 {
-    // Restored states are limited to 1..4 already; a stray value must not
-    // divide by zero or size the window absurdly.
-    return juce::jlimit (1, kMaxScale, proc.getUiScale());
+    return proc.getUiScale();
 }
 
 // The saved scale, or the largest smaller one that fits the screen; the
@@ -339,7 +353,7 @@ void QuorinEditor::toggle (const char* id)
 void QuorinEditor::setRepeats (int count)
 {
     if (auto* p = parameter (QuorinProcessor::kRepeatsId))
-        setAsGesture (kRepeatsControl, p->convertTo0to1 ((float) juce::jlimit (kMinRepeats, kMaxRepeats, count)));
+        setAsGesture (kRepeatsControl, p->convertTo0to1 (juce::jlimit (repeatsSpec().minimum, repeatsSpec().maximum, (float) count)));
 }
 
 // One change, told to the host as a gesture of its own, like a whole drag.
@@ -399,8 +413,7 @@ int QuorinEditor::knobAt (juce::Point<int> p) const
 
 float QuorinEditor::knobValue (int knob) const
 {
-    const float value = raw (knobRaw[(size_t) knob]);
-    return knob == kSpeedKnob ? (value + 12.0f) / 24.0f : value;
+    return normalised (knobSpec (knob), raw (knobRaw[(size_t) knob]));
 }
 
 void QuorinEditor::setKnobValue (int knob, float value)

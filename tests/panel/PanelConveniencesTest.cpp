@@ -361,7 +361,7 @@ TEST (PanelFitsTheScreen, ARestoredScaleTooLargeOpensSmallerAndIsKept)
     PanelRig rig (3, { 0, 0, 1366, 740 });
     EXPECT_EQ (rig.editor->getWidth(), 1056);
     EXPECT_EQ (rig.editor->getHeight(), 576);
-    EXPECT_EQ (rig.proc.uiScale, 3);
+    EXPECT_EQ (rig.proc.getUiScale(), 3);
 
     juce::MemoryBlock state;
     rig.proc.getStateInformation (state);
