@@ -11,7 +11,8 @@ using namespace quorin;
 namespace
 {
 // The four knobs are the first four parameters, in the same order.
-static_assert (kMixKnob == kMixIndex && kClockKnob == kClockIndex && kSpeedKnob == kSpeedIndex && kVolumeKnob == kVolumeIndex);
+static_assert ((int) kMixKnob == (int) kMixIndex && (int) kClockKnob == (int) kClockIndex
+               && (int) kSpeedKnob == (int) kSpeedIndex && (int) kVolumeKnob == (int) kVolumeIndex);
 
 const ParameterSpec& knobSpec (int knob) noexcept { return kParameters[(size_t) knob]; }
 const ParameterSpec& repeatsSpec() noexcept { return kParameters[kRepeatsIndex]; }
@@ -57,9 +58,9 @@ const std::array<KnobStep, kNumKnobs>& knobSteps()
     return steps;
 }
 
-float snapToSemitone (float normalised) noexcept
+float snapToSemitone (float value) noexcept
 {
-    return std::round (kSemitoneSteps * normalised) / kSemitoneSteps;
+    return std::round (kSemitoneSteps * value) / kSemitoneSteps;
 }
 
 bool isFine (const juce::ModifierKeys& mods) noexcept
