@@ -373,3 +373,34 @@ TEST (PanelGolden, WholePanelInChosenStates)
         EXPECT_EQ (compareWithGolden (rig.editor->getCanvas(), c.name), "");
     }
 }
+
+// The canvas alone, given the same states as plain values, draws the same
+// snapshots: nothing it shows comes from anywhere but its state.
+TEST (PanelGolden, TheCanvasAloneDrawsTheSameFromAState)
+{
+    quorin::PanelState synced;
+    synced.knobs = { 1.0f, 0.25f, 5.0f / 24.0f, 0.01f };
+    synced.repeats = 7;
+    synced.sync = true;
+    synced.bypass = true;
+
+    quorin::PanelState extremes;
+    extremes.knobs = { 0.0f, 1.0f, 1.0f, 1.0f };
+    extremes.repeats = 10;
+    extremes.sync = true;
+    extremes.division = 3;
+
+    quorin::PanelState defaults;
+    defaults.knobs = { 0.5f, 0.5f, 0.5f, 0.87f };
+
+    const std::pair<const char*, quorin::PanelState> cases[] {
+        { "panel_default", defaults }, { "panel_synced_bypassed", synced }, { "panel_extremes", extremes },
+    };
+
+    quorin::PanelCanvas canvas;
+    for (const auto& [name, state] : cases)
+    {
+        canvas.compose (state);
+        EXPECT_EQ (compareWithGolden (canvas.image(), name), "");
+    }
+}
