@@ -2,7 +2,9 @@
 
 #include "state/XmlReader.h"
 
+#include <cctype>
 #include <cstdint>
+#include <vector>
 
 namespace quorin
 {
@@ -15,6 +17,16 @@ constexpr const char* kValueAttribute = "val";
 
 constexpr int kValueDepth = 2;
 constexpr int kNestedDepth = 3;
+
+// The framework matches tag names whatever their case (names are ASCII here).
+bool sameTag (const std::string& name, const char* tag) noexcept
+{
+    std::size_t i = 0;
+    for (; i < name.size() && tag[i] != 0; ++i)
+        if (std::tolower ((unsigned char) name[i]) != std::tolower ((unsigned char) tag[i]))
+            return false;
+    return i == name.size() && tag[i] == 0;
+}
 
 SettingsReadResult failure (std::string problem)
 {
@@ -75,11 +87,21 @@ void appendEscaped (std::string& out, const std::string& text, bool escapeNewLin
 }
 
 // Writes out the element a VALUE holds, on one line, as it is read.
+//
+// The framework writes an element that follows text in the same parent as if
+// it were laid out on several lines, and with no line ends to use (one line)
+// it dereferences a null pointer once that element has children or long
+// attributes. Such a value is refused here, which keeps the framework from
+// ever reading it.
 class NestedElementWriter
 {
 public:
-    void start (const XmlReader& reader)
+    // False when the element follows text in its parent.
+    bool start (const XmlReader& reader)
     {
+        if (! textInOpenElements.empty() && textInOpenElements.back())
+            return false;
+
         closeStartTag();
         text += '<';
         text += reader.name();
@@ -92,6 +114,8 @@ public:
             text += '"';
         }
         startTagOpen = true;
+        textInOpenElements.push_back (false);
+        return true;
     }
 
     void characters (const std::string& content)
@@ -100,10 +124,12 @@ public:
             return;
         closeStartTag();
         appendEscaped (text, content, false);
+        textInOpenElements.back() = true;
     }
 
     void end (const std::string& name)
     {
+        textInOpenElements.pop_back();
         if (startTagOpen)
         {
             text += "/>";
@@ -126,14 +152,17 @@ private:
     }
 
     bool startTagOpen = false;
+    std::vector<bool> textInOpenElements;   // one per open element: has it held text yet
 };
 
-// The VALUE being read.
+// The VALUE being read. Like the framework, it takes the first thing it
+// holds as its value: an element, or text that is not blank; only when it
+// holds neither does its "val" attribute count.
 struct ValueEntry
 {
     std::string name;
     std::string value;
-    bool hasNested = false;
+    bool hasChild = false;        // its value is its first child, not "val"
     bool writingNested = false;   // inside its first element, which is the value
     NestedElementWriter nested;
 };
@@ -158,14 +187,21 @@ SettingsReadResult readSettingsText (const char* data, std::size_t size)
 
             case XmlReader::Token::text:
                 if (entry && entry->writingNested)
+                {
                     entry->nested.characters (reader.text());
+                }
+                else if (entry && reader.depth() == kValueDepth && ! entry->hasChild && ! XmlReader::isWhitespace (reader.text()))
+                {
+                    entry->hasChild = true;
+                    appendEscaped (entry->nested.text, reader.text(), false);
+                }
                 break;
 
             case XmlReader::Token::elementStart:
-                if (reader.depth() == 1 && reader.name() != kRootTag)
+                if (reader.depth() == 1 && ! sameTag (reader.name(), kRootTag))
                     return failure ("it is not a settings file (its root element is <" + reader.name() + ">)");
 
-                if (reader.depth() == kValueDepth && reader.name() == kValueTag)
+                if (reader.depth() == kValueDepth && sameTag (reader.name(), kValueTag))
                 {
                     entry.emplace();
                     if (const auto* name = reader.attribute (kNameAttribute))
@@ -173,13 +209,13 @@ SettingsReadResult readSettingsText (const char* data, std::size_t size)
                     if (const auto* value = reader.attribute (kValueAttribute))
                         entry->value = *value;
                 }
-                else if (entry && reader.depth() == kNestedDepth && ! entry->hasNested)
+                else if (entry && reader.depth() == kNestedDepth && ! entry->hasChild)
                 {
-                    entry->hasNested = entry->writingNested = true;
+                    entry->hasChild = entry->writingNested = true;
                 }
 
-                if (entry && entry->writingNested)
-                    entry->nested.start (reader);
+                if (entry && entry->writingNested && ! entry->nested.start (reader))
+                    return failure ("it is damaged (the value " + entry->name + " holds <" + reader.name() + "> after text)");
                 break;
 
             case XmlReader::Token::elementEnd:
@@ -192,7 +228,7 @@ SettingsReadResult readSettingsText (const char* data, std::size_t size)
                 else if (entry && reader.depth() == kValueDepth - 1)
                 {
                     if (! entry->name.empty())
-                        values[entry->name] = entry->hasNested ? std::move (entry->nested.text) : std::move (entry->value);
+                        values[entry->name] = entry->hasChild ? std::move (entry->nested.text) : std::move (entry->value);
                     entry.reset();
                 }
                 break;

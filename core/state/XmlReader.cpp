@@ -545,15 +545,36 @@ XmlReader::Token XmlReader::readText()
     currentText.clear();
     const auto start = position;
 
-    while (! atEnd() && data[position] != '<')
+    // One run of text goes on across comments, and line ends read as '\n',
+    // as the framework reads text; so both see the same text pieces.
+    while (! atEnd())
     {
-        if (data[position] == '&')
+        const char c = data[position];
+
+        if (c == '<')
         {
+            if (! startsWith ("<!--"))
+                break;
+            if (! skipComment())
+                return Token::error;
+        }
+        else if (c == '&')
+        {
+            if (openElements.empty())
+                return fail (Problem::malformed, "a reference outside the root element" + where());
             if (! readReference (currentText))
                 return Token::error;
-            continue;
         }
-        currentText += data[position++];
+        else if (c == '\r')
+        {
+            currentText += '\n';
+            position += startsWith ("\r\n") ? 2u : 1u;
+        }
+        else
+        {
+            currentText += c;
+            ++position;
+        }
     }
 
     if (openElements.empty() && ! isWhitespace (currentText))

@@ -19,7 +19,8 @@ TEST (SettingsReader, ReadsAFileTheFrameworkWroteAsTheFrameworkReadsIt)
         { "lastStateFile", juce::String (juce::CharPointer_UTF8 ("/home/j\xc3\xbcrgen/a \"b\" <c> & d\ttab\nnew line.state")) },
         { "audioSetup", juce::String (juce::CharPointer_UTF8 ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Caf\xc3\xa9 &amp; Bar\" "
                                                               "audioDeviceRate=\"48000.0\"><MIDIINPUT name=\"x\"/></DEVICESETUP>")) },
-        { "mixed", "<a>hello <b>w</b> world</a>" },
+        { "text", "<a>hello</a>" },
+        { "text after an element", "<a><b>w</b> world</a>" },
         { "filterState", blob.toBase64Encoding() },
     };
 

@@ -124,6 +124,8 @@ TEST (SettingsReader, SaysWhatIsWrongWithAFile)
         { "processing instruction", "<PROPERTIES><?x?>a</PROPERTIES>", "it is damaged (a processing instruction at byte 12)" },
         { "0xFF in filterState", "<PROPERTIES><VALUE name=\"filterState\" val=\"\xFF\xFF\"/></PROPERTIES>",
           "it is damaged (not valid UTF-8 at byte 43)" },
+        { "an element after text, which the framework's one-line writer cannot write",
+          "<PROPERTIES><VALUE name=\"a\"><X>t<Y><Z/></Y></X></VALUE></PROPERTIES>", "it is damaged (the value a holds <Y> after text)" },
         { "nesting inside a value",
           "<PROPERTIES><VALUE name=\"filterState\">" + std::string (20, '<') + "</VALUE></PROPERTIES>", "it is damaged (a name expected at byte 39)" },
     };
