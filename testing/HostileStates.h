@@ -39,6 +39,14 @@ inline std::string wrapStateText (const std::string& text)
     return bytes + text + '\0';
 }
 
+inline std::string repeatedText (const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
 inline std::vector<HostileState> hostileStates()
 {
     const auto bytesFromHex = [] (const std::string& hex)
@@ -48,13 +56,7 @@ inline std::vector<HostileState> hostileStates()
             bytes += (char) std::stoi (hex.substr (i, 2), nullptr, 16);
         return bytes;
     };
-    const auto repeated = [] (const std::string& piece, int count)
-    {
-        std::string out;
-        for (int i = 0; i < count; ++i)
-            out += piece;
-        return out;
-    };
+    const auto repeated = repeatedText;
     const auto paramsWith = [] (const std::string& inside, const std::string& rootAttributes = {})
     {
         return wrapStateText ("<PARAMS" + rootAttributes + ">" + inside + "</PARAMS>");
@@ -89,6 +91,38 @@ inline std::vector<HostileState> hostileStates()
         { "a thousand entries within the size limit",
           paramsWith (repeated (R"(<PARAM id="repeats" value="12.0"/>)", 1000) + R"(<PARAM id="mix" value="0.3"/>)"),
           true, { { "repeats", 10.0f }, { "mix", 0.3f } } },
+    };
+}
+// Settings files that hung or crashed the app at start, or that the
+// framework's own reader cannot cope with. None of them may be handed to it.
+struct HostileSettingsFile
+{
+    const char* what;
+    std::string text;
+};
+
+inline std::vector<HostileSettingsFile> hostileSettingsFiles()
+{
+    const auto withValue = [] (const std::string& value)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"shouldMuteInput\" val=\"1\"/>\n  "
+               + value + "\n</PROPERTIES>\n";
+    };
+
+    return {
+        { "processing instruction inside the root (endless loop)", "<PROPERTIES><?x?>a</PROPERTIES>" },
+        { "0xFF bytes in filterState (crash)", withValue ("<VALUE name=\"filterState\" val=\"" + std::string (256, '\xFF') + "\"/>") },
+        { "100000 nested elements in filterState (stack overflow)",
+          withValue ("<VALUE name=\"filterState\">" + repeatedText ("<a>", 100000) + repeatedText ("</a>", 100000) + "</VALUE>") },
+        { "an element after text in a value (null pointer in the framework's writer)",
+          withValue ("<VALUE name=\"audioSetup\"><DEVICESETUP>x<MIDIINPUT><A/></MIDIINPUT></DEVICESETUP></VALUE>") },
+        { "closing tag missing", withValue ("").substr (0, withValue ("").find ("</PROPERTIES>")) },
+        { "character reference cut off at the end", "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"&#x" },
+        { "doctype with entities", "<!DOCTYPE PROPERTIES [<!ENTITY e \"x\">]><PROPERTIES><VALUE name=\"a\" val=\"&e;\"/></PROPERTIES>" },
+        { "overlong UTF-8 in a name", withValue ("<VALUE name=\"\xC0\xB2\" val=\"1\"/>") },
+        { "not a settings file", "<PARAMS ui_scale=\"2\"/>" },
+        { "empty", "" },
+        { "more than a megabyte", withValue ("<VALUE name=\"a\" val=\"" + std::string (1 << 20, 'a') + "\"/>") },
     };
 }
 } // namespace quorin

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostileStates.h"
 #include "state/SettingsReader.h"
 #include "state/StateBlob.h"
 #include "state/StateReader.h"
@@ -142,4 +143,14 @@ TEST (SettingsReader, SaysWhatIsWrongWithAFile)
         deep += "<a>";
     const auto result = quorin::readSettingsText (deep.data(), deep.size());
     EXPECT_EQ (result.problem, "it is damaged (elements nested more than 16 deep)");
+}
+
+TEST (SettingsReader, RefusesEveryHostileSettingsFile)
+{
+    for (const auto& c : quorin::hostileSettingsFiles())
+    {
+        const auto result = quorin::readSettingsText (c.text.data(), c.text.size());
+        EXPECT_FALSE (result) << c.what;
+        EXPECT_FALSE (result.problem.empty()) << c.what;
+    }
 }
