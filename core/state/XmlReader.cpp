@@ -149,6 +149,12 @@ XmlReader::Token XmlReader::fail (Problem problem, std::string message)
     return Token::error;
 }
 
+bool XmlReader::rejectInput (Problem problem, std::string message)
+{
+    fail (problem, std::move (message));
+    return false;
+}
+
 std::string XmlReader::where() const
 {
     return " at byte " + std::to_string (position);
@@ -166,12 +172,12 @@ void XmlReader::skipWhitespace() noexcept
         ++position;
 }
 
-XmlReader::Token XmlReader::checkWholeInput()
+bool XmlReader::checkWholeInput()
 {
     checked = true;
 
     if (size > limits.maxBytes)
-        return fail (Problem::tooLarge, std::to_string (size) + " bytes, more than the " + std::to_string (limits.maxBytes) + " allowed");
+        return rejectInput (Problem::tooLarge, std::to_string (size) + " bytes, more than the " + std::to_string (limits.maxBytes) + " allowed");
 
     const auto* bytes = reinterpret_cast<const unsigned char*> (data);
     for (std::size_t i = 0; i < size;)
@@ -180,25 +186,25 @@ XmlReader::Token XmlReader::checkWholeInput()
         position = i;
 
         if (shape.length == 0)
-            return fail (Problem::badEncoding, "not valid UTF-8" + where());
+            return rejectInput (Problem::badEncoding, "not valid UTF-8" + where());
 
         if (size - i < shape.length)
         {
             for (std::size_t k = i + 1; k < size; ++k)
                 if ((bytes[k] & 0xC0) != 0x80)
-                    return fail (Problem::badEncoding, "not valid UTF-8" + where());
-            return fail (Problem::cutOff, "a character cut off at the end");
+                    return rejectInput (Problem::badEncoding, "not valid UTF-8" + where());
+            return rejectInput (Problem::cutOff, "a character cut off at the end");
         }
 
         if (shape.length > 1 && ! inRange (bytes[i + 1], shape.secondLow, shape.secondHigh))
-            return fail (Problem::badEncoding, "not valid UTF-8" + where());
+            return rejectInput (Problem::badEncoding, "not valid UTF-8" + where());
 
         for (std::size_t k = 2; k < shape.length; ++k)
             if ((bytes[i + k] & 0xC0) != 0x80)
-                return fail (Problem::badEncoding, "not valid UTF-8" + where());
+                return rejectInput (Problem::badEncoding, "not valid UTF-8" + where());
 
         if (! isXmlChar (decodeSequence (bytes + i, shape.length)))
-            return fail (Problem::malformed, "a character XML does not allow" + where());
+            return rejectInput (Problem::malformed, "a character XML does not allow" + where());
 
         i += shape.length;
     }
@@ -208,15 +214,15 @@ XmlReader::Token XmlReader::checkWholeInput()
     if (startsWith (kByteOrderMark))
         position += 3;
 
-    return Token::text;
+    return true;
 }
 
 XmlReader::Token XmlReader::next()
 {
-    if (finished == Token::end || finished == Token::error)
-        return finished;
+    if (finished)
+        return *finished;
 
-    if (! checked && checkWholeInput() == Token::error)
+    if (! checked && ! checkWholeInput())
         return Token::error;
 
     if (closePending)
@@ -259,7 +265,9 @@ XmlReader::Token XmlReader::next()
 
         if (startsWith ("<?"))
         {
-            if (seenMarkup || ! startsWith ("<?xml") || size - position < 6
+            if (startsWith ("<?xml") && size - position == 5)
+                return fail (Problem::cutOff, "an XML declaration that never ends" + where());
+            if (seenMarkup || ! startsWith ("<?xml")
                 || ! (isSpace ((unsigned char) data[position + 5]) || data[position + 5] == '?'))
                 return fail (Problem::notAllowed, "a processing instruction" + where());
             if (! readDeclaration())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
 
 private:
     Token fail (Problem, std::string message);
-    Token checkWholeInput();
+    bool rejectInput (Problem, std::string message);
+    bool checkWholeInput();
     Token readMarkup();
     Token readStartTag();
     Token readEndTag();
@@ -98,7 +100,7 @@ private:
     bool seenMarkup = false;
     bool seenRoot = false;
     bool closePending = false;
-    Token finished = Token::text;   // end or error once reached
+    std::optional<Token> finished;   // end or error, once reached
 
     std::vector<std::string> openElements;
     std::string currentName;
