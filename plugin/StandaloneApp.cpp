@@ -1,92 +1,85 @@
-// QUORIN's standalone application: the framework's standalone plug-in app,
-// plus two things it lacks on Linux:
-//  - with no display it runs the plug-in holder alone (audio, no window)
-//    instead of crashing while it builds the window;
-//  - SIGINT and SIGTERM are quit requests, so the settings are saved on
-//    Ctrl+C, `kill` or a service stop, just as when the window is closed.
+// QUORIN's standalone application: the framework's standalone plug-in holder
+// and window, run by the app's own application class, which
+//  - reads the command line before anything opens (plugin/app/CommandLine);
+//  - keeps its settings file itself, bounded on reading and atomic on
+//    writing, and says when it cannot (plugin/app/SettingsStore);
+//  - opens and keeps the audio device, reporting it, and reconnects after a
+//    lost device or JACK server (plugin/app/AudioDeviceKeeper);
+//  - with no display (or --headless) runs the plug-in holder alone;
+//  - quits on SIGINT, SIGTERM and SIGHUP, saving first (plugin/app/QuitSignals).
 
-#include <juce_core/system/juce_TargetPlatform.h>
-#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
-#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
-#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+#include "app/MainWindow.h"   // first: it brings the framework's standalone headers in order
 
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-#include <juce_audio_utils/juce_audio_utils.h>
+#include "PluginProcessor.h"
+#include "StateFiles.h"
+#include "app/AppTempo.h"
+#include "app/AudioDeviceKeeper.h"
+#include "app/CommandLine.h"
+#include "app/DeviceListing.h"
+#include "app/JackLink.h"
+#include "app/QuitSignals.h"
+#include "app/Reporter.h"
+#include "app/SettingsStore.h"
+#include "app/StateFileActions.h"
+#include "app/TempoDialog.h"
+#include "app/TempoStatus.h"
 
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+#include <iostream>
 
 namespace
 {
-// Self-pipe: the signal handler only writes a byte; the message loop reads it
-// and asks the application to quit on the message thread.
-int quitPipe[2] = { -1, -1 };
-volatile std::sig_atomic_t quitSignalled = 0;
+constexpr const char* kAudioSetupKey = "audioSetup";
+constexpr const char* kMuteInputKey = "shouldMuteInput";
+constexpr int kSaveFailedStatus = 1;
+constexpr int kQuitRetryMs = 100;
 
-extern "C" void handleQuitSignal (int sig)
-{
-    if (quitSignalled != 0)
-    {
-        // A second signal while quitting: stop at once.
-        std::signal (sig, SIG_DFL);
-        std::raise (sig);
-        return;
-    }
-
-    quitSignalled = 1;
-    const char byte = static_cast<char> (sig);
-    [[maybe_unused]] const auto written = ::write (quitPipe[1], &byte, 1);
-}
-
-void installQuitSignalHandlers()
-{
-    if (::pipe (quitPipe) != 0)
-        return;
-
-    for (auto fd : quitPipe)
-        ::fcntl (fd, F_SETFD, FD_CLOEXEC);
-    ::fcntl (quitPipe[1], F_SETFL, O_NONBLOCK);
-
-    juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [] (int fd)
-    {
-        char drained[16];
-        [[maybe_unused]] const auto got = ::read (fd, drained, sizeof (drained));
-
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-    });
-
-    struct sigaction action {};
-    action.sa_handler = handleQuitSignal;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
-}
+quorin::AppOptions commandLineOptions;
 
 bool displayAvailable()
 {
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+// The device setup asked for: the saved one with the command line's changes.
+std::unique_ptr<juce::XmlElement> requestedSetup (const juce::String& savedText, const quorin::AppOptions& options)
+{
+    // The settings reader has accepted this text, so the framework's parser may read it.
+    auto setup = juce::parseXMLIfTagMatches (savedText, "DEVICESETUP");
+    if (! options.overridesDeviceSetup())
+        return setup;
+
+    if (setup == nullptr)
+        setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+
+    const auto forgetDevice = [&setup]
+    {
+        for (auto* attribute : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName",
+                                 "audioDeviceInChans", "audioDeviceOutChans" })
+            setup->removeAttribute (attribute);
+    };
+
+    if (options.audioType && setup->getStringAttribute ("deviceType") != *options.audioType)
+    {
+        setup->setAttribute ("deviceType", *options.audioType);
+        forgetDevice();
+    }
+    if (options.device)
+    {
+        forgetDevice();
+        setup->setAttribute ("audioInputDeviceName", *options.device);
+        setup->setAttribute ("audioOutputDeviceName", *options.device);
+    }
+    if (options.sampleRate)
+        setup->setAttribute ("audioDeviceRate", *options.sampleRate);
+    if (options.bufferSize)
+        setup->setAttribute ("audioDeviceBufferSize", *options.bufferSize);
+    return setup;
 }
 } // namespace
 
 class QuorinStandaloneApp : public juce::JUCEApplication
 {
 public:
-    QuorinStandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName     = getApplicationName();
-        options.filenameSuffix      = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName          = "~/.config";
-        appProperties.setStorageParameters (options);
-    }
-
     const juce::String getApplicationName() override           { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override        { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override                 { return true; }
@@ -94,36 +87,85 @@ public:
 
     void initialise (const juce::String&) override
     {
-        installQuitSignalHandlers();
+        const auto& options = commandLineOptions;
+        const bool headless = options.headless || ! displayAvailable();
+        reporter = std::make_unique<quorin::Reporter> (headless);
 
-        if (displayAvailable())
+        quorin::QuitSignals::install ([] { if (auto* app = getInstance()) app->systemRequestedQuit(); });
+        quorin::JackLink::quietLibraryMessages();
+        if (options.jackName)
+            quorin::JackLink::setDeviceClientName (*options.jackName);
+
+        // A state file that cannot be loaded ends the run before anything changes.
+        if (options.stateFile)
         {
-            mainWindow = createWindow();
-            mainWindow->setVisible (true);
+            QuorinProcessor scratch;
+            if (auto checked = quorin::loadStateFile (scratch, *options.stateFile); checked.failed())
+            {
+                std::cerr << "QUORIN: " << checked.getErrorMessage() << std::endl;
+                endWithoutSaving (quorin::CommandLine::kUsageErrorStatus);
+                return;
+            }
         }
-        else
-        {
-            pluginHolder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
-        }
+
+        reporter->status ("QUORIN " + getApplicationVersion());
+        openSettings();
+
+        const auto savedSetup = settings->getValue (kAudioSetupKey);
+        openHolder (headless, savedSetup);
+
+        if (options.stateFile)
+            if (auto loaded = quorin::loadStateFile (*processor(), *options.stateFile); loaded.failed())
+                reporter->problem (loaded.getErrorMessage());
+
+        deviceKeeper = std::make_unique<quorin::AudioDeviceKeeper> (holder()->deviceManager, jack, *reporter,
+                                                                     holder()->getNumInputChannels(),
+                                                                     holder()->getNumOutputChannels());
+        quorin::AudioDeviceKeeper::Request request;
+        request.setup = requestedSetup (savedSetup, options);
+        request.fallBackToDefault = ! (options.audioType || options.device);
+        request.sampleRate = options.sampleRate;
+        request.bufferSize = options.bufferSize;
+        request.wiring = { options.connectInputs, options.connectOutputs };
+        deviceKeeper->start (std::move (request));
+
+        if (headless)
+            tempoStatus = std::make_unique<quorin::TempoStatus> (tempo, [this] { return processor(); }, *reporter);
+
+        reporter->status ("Ctrl+C or SIGTERM saves and quits");
     }
 
     void shutdown() override
     {
+        tempoStatus = nullptr;
+        userChoseSetup = deviceKeeper != nullptr && deviceKeeper->userChangedSetup();
+        deviceKeeper = nullptr;
         mainWindow = nullptr;
         pluginHolder = nullptr;
-        appProperties.saveIfNeeded();
+
+        if (settings == nullptr || ! saveOnQuit)
+            return;
+
+        keepRunOnlyDeviceSetupOut();
+        tempo.storeIn (*settings);
+
+        if (auto saved = settings->save(); saved.failed())
+        {
+            reporter->problem (saved.getErrorMessage());
+            setApplicationReturnValue (kSaveFailedStatus);
+        }
     }
 
     void systemRequestedQuit() override
     {
-        if (auto* holder = activeHolder())
-            holder->savePluginState();
+        if (auto* h = holder())
+            h->savePluginState();
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (100, []
+            juce::Timer::callAfterDelay (kQuitRetryMs, []
             {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                if (auto* app = getInstance())
                     app->systemRequestedQuit();
             });
         }
@@ -134,27 +176,225 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::StandaloneFilterWindow> createWindow()
+    void endWithoutSaving (int status)
     {
-        const auto background = juce::LookAndFeel::getDefaultLookAndFeel()
-                                    .findColour (juce::ResizableWindow::backgroundColourId);
-        return std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background,
-                                                               appProperties.getUserSettings(), false);
+        saveOnQuit = false;
+        setApplicationReturnValue (status);
+        quit();
     }
 
-    juce::StandalonePluginHolder* activeHolder() const
+    void openSettings()
     {
-        if (mainWindow != nullptr)
-            return mainWindow->pluginHolder.get();
-        return pluginHolder.get();
+        settings = std::make_unique<quorin::SettingsStore> (commandLineOptions.settingsFile.value_or (quorin::SettingsStore::defaultFile()));
+
+        if (auto loaded = settings->load(); loaded.failed())
+            reporter->problem (loaded.getErrorMessage());
+
+        settings->onDelayedSaveFailed = [this] (const juce::Result& failed)
+        {
+            if (failed.getErrorMessage() != lastSaveProblem)
+                reporter->problem (failed.getErrorMessage());
+            lastSaveProblem = failed.getErrorMessage();
+        };
+
+        keepInputMutedUnlessClear();
+
+        if (auto problem = tempo.loadFrom (*settings); problem.isNotEmpty())
+            reporter->problem ("in " + settings->getFile().getFullPathName() + ": " + problem);
+        if (commandLineOptions.bpm)
+            tempo.setFixedBpm (*commandLineOptions.bpm);
+        if (commandLineOptions.tempoSource)
+            tempo.setSource (*commandLineOptions.tempoSource);
     }
 
-    juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    // The framework reads any text but "0" as muted only if it is a non-zero
+    // number, so "banana" would open a feedback path.
+    void keepInputMutedUnlessClear()
+    {
+        if (! settings->containsKey (kMuteInputKey))
+            return;
+
+        const auto value = settings->getValue (kMuteInputKey).trim();
+        if (value == "0" || value == "1")
+            return;
+
+        reporter->problem (juce::String (kMuteInputKey) + " '" + value + "' in " + settings->getFile().getFullPathName()
+                           + " is neither 0 nor 1; the audio input stays muted");
+        settings->setValue (kMuteInputKey, "1");
+    }
+
+    // The holder opens its device while it is built; the app opens the device
+    // itself afterwards, to say what it opened and to keep a device the user
+    // named from giving way silently to another. Until then the holder sees a
+    // setup naming no device.
+    void openHolder (bool headless, const juce::String& savedSetup)
+    {
+        settings->setValue (kAudioSetupKey, "<DEVICESETUP/>");
+
+        if (headless)
+        {
+            pluginHolder = std::make_unique<juce::StandalonePluginHolder> (settings.get(), false);
+        }
+        else
+        {
+            mainWindow = std::make_unique<quorin::MainWindow> (getApplicationName(), *settings, windowActions());
+            mainWindow->setVisible (true);
+            reporter->setWindowSink ([safeWindow = juce::Component::SafePointer<quorin::MainWindow> (mainWindow.get())] (const juce::String& line)
+            {
+                if (safeWindow != nullptr)
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, JucePlugin_Name, line);
+            });
+        }
+
+        if (savedSetup.isEmpty())
+            settings->removeValue (kAudioSetupKey);
+        else
+            settings->setValue (kAudioSetupKey, savedSetup);
+
+        originalSetup = savedSetup;
+        processor()->setPlayHead (&tempo);
+    }
+
+    quorin::MainWindow::Actions windowActions()
+    {
+        stateFiles = std::make_unique<quorin::StateFileActions> (
+            *settings, [this] { return processor(); },
+            [this] (const juce::String& title, const juce::String& message)
+            {
+                std::cerr << "QUORIN: " << message << std::endl;
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+            });
+
+        quorin::MainWindow::Actions actions;
+        actions.saveState = [this] { stateFiles->askToSave(); };
+        actions.loadState = [this] { stateFiles->askToLoad(); };
+        actions.showTempo = [this]
+        {
+            auto* device = holder()->deviceManager.getCurrentAudioDevice();
+            quorin::TempoDialog::show (tempo, device != nullptr && device->getTypeName() == "JACK",
+                                       [this] { tempo.storeIn (*settings); });
+        };
+        actions.afterReset = [this] { processor()->setPlayHead (&tempo); };
+        actions.close = [this] { closeFromWindow(); };
+        return actions;
+    }
+
+    // The close button saves first; when that fails the user chooses between
+    // fixing it and quitting without the session's changes.
+    void closeFromWindow()
+    {
+        holder()->savePluginState();
+        holder()->saveAudioDeviceState();
+        keepRunOnlyDeviceSetupOut();
+        tempo.storeIn (*settings);
+
+        const auto saved = settings->save();
+        if (saved.wasOk())
+        {
+            quit();
+            return;
+        }
+
+        std::cerr << "QUORIN: " << saved.getErrorMessage() << std::endl;
+        auto options = juce::MessageBoxOptions()
+                           .withIconType (juce::MessageBoxIconType::WarningIcon)
+                           .withTitle ("Error whilst saving the settings")
+                           .withMessage (saved.getErrorMessage() + "\n\nQuit without saving this session's changes?")
+                           .withButton ("Quit anyway")
+                           .withButton ("Keep QUORIN open");
+        juce::AlertWindow::showAsync (options, [] (int button)
+        {
+            if (button == 1)
+                if (auto* app = getInstance())
+                {
+                    app->setApplicationReturnValue (kSaveFailedStatus);
+                    app->quit();
+                }
+        });
+    }
+
+    // Device flags on the command line hold for this run only, unless the user
+    // then chose another setup in the window.
+    void keepRunOnlyDeviceSetupOut()
+    {
+        if (! commandLineOptions.overridesDeviceSetup())
+            return;
+        if (deviceKeeper != nullptr ? deviceKeeper->userChangedSetup() : userChoseSetup)
+            return;
+
+        if (originalSetup.isEmpty())
+            settings->removeValue (kAudioSetupKey);
+        else
+            settings->setValue (kAudioSetupKey, originalSetup);
+    }
+
+    juce::StandalonePluginHolder* holder() const
+    {
+        return mainWindow != nullptr ? mainWindow->pluginHolder.get() : pluginHolder.get();
+    }
+
+    QuorinProcessor* processor() const
+    {
+        auto* h = holder();
+        return h != nullptr ? dynamic_cast<QuorinProcessor*> (h->processor.get()) : nullptr;
+    }
+
+    std::unique_ptr<quorin::Reporter> reporter;
+    quorin::JackLink jack;
+    quorin::AppTempo tempo { jack };
+    std::unique_ptr<quorin::SettingsStore> settings;
+    std::unique_ptr<quorin::StateFileActions> stateFiles;
+    std::unique_ptr<quorin::MainWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<quorin::AudioDeviceKeeper> deviceKeeper;
+    std::unique_ptr<quorin::TempoStatus> tempoStatus;
+
+    juce::String originalSetup;
+    juce::String lastSaveProblem;
+    bool userChoseSetup = false;
+    bool saveOnQuit = true;
 };
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
     return new QuorinStandaloneApp();
+}
+
+// The command line is read before the framework starts anything: help,
+// version, a device list and mistakes never open a device, a window or the
+// settings file.
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto commandLine = quorin::CommandLine::parse (arguments);
+
+    switch (commandLine.action)
+    {
+        case quorin::CommandLine::Action::help:
+            std::cout << quorin::CommandLine::helpText();
+            return 0;
+
+        case quorin::CommandLine::Action::version:
+            std::cout << JucePlugin_Name << " " << JucePlugin_VersionString << std::endl;
+            return 0;
+
+        case quorin::CommandLine::Action::error:
+            std::cerr << JucePlugin_Name << ": " << commandLine.error << "\n"
+                      << quorin::CommandLine::usageLine()
+                      << "Try '" << JucePlugin_Name << " --help' for more." << std::endl;
+            return quorin::CommandLine::kUsageErrorStatus;
+
+        case quorin::CommandLine::Action::listDevices:
+            return quorin::listAudioDevices (std::cout);
+
+        case quorin::CommandLine::Action::run:
+            break;
+    }
+
+    commandLineOptions = commandLine.options;
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -1,0 +1,374 @@
+#include "AudioDeviceKeeper.h"
+
+namespace quorin
+{
+namespace
+{
+constexpr const char* kJackType = "JACK";
+constexpr int kMaxClientNameTries = 16;
+
+juce::String channelsText (const juce::BigInteger& channels)
+{
+    return juce::String (channels.countNumberOfSetBits());
+}
+
+// A setup naming only a type (--audio-type JACK) means that type's default devices.
+void useDefaultDevicesIfUnnamed (juce::XmlElement& setup, juce::AudioIODeviceType& type)
+{
+    for (auto* name : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName" })
+        if (setup.getStringAttribute (name).isNotEmpty())
+            return;
+
+    for (const bool input : { true, false })
+    {
+        const auto names = type.getDeviceNames (input);
+        setup.setAttribute (input ? "audioInputDeviceName" : "audioOutputDeviceName",
+                            names[juce::jmax (0, type.getDefaultDeviceIndex (input))]);
+    }
+}
+
+juce::String shortPortName (const juce::String& port)
+{
+    return port.fromFirstOccurrenceOf (":", false, false);
+}
+} // namespace
+
+AudioDeviceKeeper::AudioDeviceKeeper (juce::AudioDeviceManager& deviceManager, JackLink& jackLink,
+                                      const Reporter& reporterToUse, int inputs, int outputs)
+    : manager (deviceManager), jack (jackLink), reporter (reporterToUse), numInputs (inputs), numOutputs (outputs)
+{
+}
+
+AudioDeviceKeeper::~AudioDeviceKeeper()
+{
+    stopTimer();
+}
+
+bool AudioDeviceKeeper::wantsJack() const
+{
+    if (request.setup != nullptr)
+        return request.setup->getStringAttribute ("deviceType") == kJackType;
+    return manager.getCurrentAudioDeviceType() == kJackType;
+}
+
+void AudioDeviceKeeper::start (Request newRequest)
+{
+    request = std::move (newRequest);
+    manager.closeAudioDevice();
+
+    if (wantsJack())
+        chooseJackClientName();
+
+    juce::String error;
+    if (tryOpen (error))
+    {
+        becameRunning (false);
+    }
+    else
+    {
+        const auto tried = request.setup != nullptr
+                             ? request.setup->getStringAttribute ("deviceType") + " device '"
+                                   + request.setup->getStringAttribute ("audioOutputDeviceName") + "'"
+                             : juce::String ("the default audio device");
+        reporter.problem ("no audio device could be opened: tried " + tried + ": " + error
+                          + ". QUORIN keeps running, keeps its settings and tries again every "
+                          + juce::String (kRetryIntervalMs / 1000) + " s (Ctrl+C quits)");
+        state = State::waiting;
+    }
+
+    startTimer (kWatchIntervalMs);
+}
+
+void AudioDeviceKeeper::chooseJackClientName()
+{
+    const auto wanted = JackLink::deviceClientName();
+    jackClientName = wanted;
+
+    if (! jack.open (wanted + "-control"))
+        return;
+
+    // JACK would rename a second client silently; pick the name ourselves so
+    // the ports the app reports and reconnects are its own.
+    for (int n = 2; jack.clientExists (jackClientName) && n < kMaxClientNameTries; ++n)
+        jackClientName = wanted + "-" + juce::String (n);
+
+    if (jackClientName != wanted)
+        reporter.problem ("the JACK client name '" + wanted + "' is taken; using '" + jackClientName + "'");
+    JackLink::setDeviceClientName (jackClientName);
+}
+
+bool AudioDeviceKeeper::tryOpen (juce::String& error)
+{
+    const auto jackWanted = wantsJack();
+    if (jackWanted && ! jack.isOpen() && ! jack.open (jackClientName + "-control"))
+    {
+        error = "no JACK server is running";
+        return false;
+    }
+
+    auto setup = request.setup != nullptr ? std::make_unique<juce::XmlElement> (*request.setup) : nullptr;
+
+    if (setup != nullptr)
+        for (auto* type : manager.getAvailableDeviceTypes())
+            if (type->getTypeName() == setup->getStringAttribute ("deviceType"))
+            {
+                // A device that came or went since the last look.
+                type->scanForDevices();
+                useDefaultDevicesIfUnnamed (*setup, *type);
+            }
+    error = manager.initialise (numInputs, numOutputs, setup.get(), false);
+
+    if (error.isNotEmpty() && request.fallBackToDefault && request.setup != nullptr)
+    {
+        const auto savedError = error;
+        error = manager.initialise (numInputs, numOutputs, nullptr, false);
+        if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
+            reporter.problem ("the saved audio device could not be opened (" + savedError
+                              + "); using " + describeDevice() + " instead");
+    }
+
+    auto* device = manager.getCurrentAudioDevice();
+    if (error.isEmpty() && (device == nullptr || ! device->isOpen()))
+        error = "no audio device found";
+
+    if (error.isNotEmpty())
+    {
+        manager.closeAudioDevice();
+        if (jackWanted)
+            jack.close();
+        return false;
+    }
+
+    appliedSetup = manager.createStateXml();
+    return true;
+}
+
+juce::String AudioDeviceKeeper::describeDevice() const
+{
+    auto* device = manager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return "no device";
+
+    return device->getTypeName() + " device '" + device->getName() + "', "
+         + juce::String (device->getCurrentSampleRate(), 0) + " Hz, "
+         + juce::String (device->getCurrentBufferSizeSamples()) + " samples, "
+         + channelsText (device->getActiveInputChannels()) + " in / "
+         + channelsText (device->getActiveOutputChannels()) + " out";
+}
+
+void AudioDeviceKeeper::becameRunning (bool afterLoss)
+{
+    state = State::running;
+
+    if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && device->getTypeName() == kJackType)
+    {
+        if (! jack.isOpen())
+            jack.open (jackClientName + "-control");
+
+        if (afterLoss)
+        {
+            dropConnectionsNotKnown();
+            pendingConnections = knownConnections;
+            pendingSince = juce::Time::getCurrentTime();
+            restorePending();
+        }
+        applyWiring();
+        knownConnections = currentConnections();
+    }
+
+    const auto line = "audio " + describeDevice();
+    if (afterLoss)
+        reporter.notice ("the audio device is back: " + line.fromFirstOccurrenceOf ("audio ", false, false));
+    else
+        reporter.status (line);
+
+    if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && ! afterLoss)
+    {
+        if (request.sampleRate && device->getCurrentSampleRate() != *request.sampleRate)
+            reporter.problem ("the device runs at " + juce::String (device->getCurrentSampleRate(), 0)
+                              + " Hz, not the " + juce::String (*request.sampleRate, 0) + " Hz asked for");
+        if (request.bufferSize && device->getCurrentBufferSizeSamples() != *request.bufferSize)
+            reporter.problem ("the device runs with blocks of " + juce::String (device->getCurrentBufferSizeSamples())
+                              + " samples, not the " + juce::String (*request.bufferSize) + " asked for");
+    }
+
+    if (jack.isOpen())
+    {
+        const auto connections = "JACK client '" + jackClientName + "': " + describeConnections();
+        if (afterLoss)
+            reporter.notice (connections);
+        else
+            reporter.status (connections);
+    }
+}
+
+void AudioDeviceKeeper::noticeLoss()
+{
+    auto* device = manager.getCurrentAudioDevice();
+    const bool wasJack = jack.isOpen() || (device != nullptr && device->getTypeName() == kJackType);
+    const auto what = device != nullptr ? device->getTypeName() + " device '" + device->getName() + "'"
+                                        : juce::String ("the audio device");
+
+    reporter.problem (what + " went away" + (wasJack ? juce::String (" (the JACK server stopped)") : juce::String())
+                      + "; QUORIN keeps running with its settings and reconnects when it is back");
+
+    // The setup to open again is the one in use now, the user's latest choice.
+    request.setup = manager.createStateXml();
+    request.fallBackToDefault = false;
+
+    manager.closeAudioDevice();
+    jack.close();
+    state = State::lost;
+    lastAttemptMs = juce::Time::currentTimeMillis();
+}
+
+void AudioDeviceKeeper::timerCallback()
+{
+    if (state == State::running)
+    {
+        auto* device = manager.getCurrentAudioDevice();
+        const bool deviceStopped = device != nullptr && (! device->isOpen() || ! device->isPlaying());
+
+        if (deviceStopped || jack.serverWentAway())
+        {
+            noticeLoss();
+            return;
+        }
+
+        userChangedSetup();
+
+        if (jack.isOpen() && device != nullptr && device->getTypeName() == kJackType)
+        {
+            restorePending();
+            auto connections = currentConnections();
+            // Keep what was there before a server that is dying right now answered.
+            if (! jack.serverWentAway() && device->isOpen())
+                knownConnections = std::move (connections);
+        }
+        return;
+    }
+
+    const auto now = juce::Time::currentTimeMillis();
+    if (now - lastAttemptMs < kRetryIntervalMs)
+        return;
+    lastAttemptMs = now;
+
+    juce::String error;
+    if (tryOpen (error))
+        becameRunning (true);
+}
+
+bool AudioDeviceKeeper::userChangedSetup()
+{
+    if (! userChoseSetup && appliedSetup != nullptr && state == State::running)
+        if (auto now = manager.createStateXml(); now != nullptr && ! now->isEquivalentTo (appliedSetup.get(), false))
+            userChoseSetup = true;
+
+    return userChoseSetup;
+}
+
+juce::StringArray AudioDeviceKeeper::ourPorts (bool inputs) const
+{
+    return jack.audioPorts (inputs ? JackLink::Direction::input : JackLink::Direction::output,
+                            jackClientName + ":*");
+}
+
+void AudioDeviceKeeper::applyWiring()
+{
+    if (request.wiring.inputs)
+        wire (true, *request.wiring.inputs);
+    if (request.wiring.outputs)
+        wire (false, *request.wiring.outputs);
+}
+
+void AudioDeviceKeeper::wire (bool inputs, const juce::String& pattern)
+{
+    const auto ours = ourPorts (inputs);
+    // Our inputs take from output ports, our outputs feed input ports.
+    auto others = jack.audioPorts (inputs ? JackLink::Direction::output : JackLink::Direction::input,
+                                   pattern, pattern.isEmpty());
+    for (int i = others.size(); --i >= 0;)
+        if (others[i].startsWith (jackClientName + ":"))
+            others.remove (i);
+
+    const auto what = pattern.isEmpty() ? juce::String (inputs ? "physical capture ports" : "physical playback ports")
+                                        : "ports matching '" + pattern + "'";
+    if (others.isEmpty())
+    {
+        reporter.problem ("no JACK " + what + " to connect the " + (inputs ? "inputs" : "outputs") + " to");
+        return;
+    }
+
+    // In order; a single port feeds (or takes) every channel.
+    for (int k = 0; k < ours.size(); ++k)
+    {
+        const auto& other = others[juce::jmin (k, others.size() - 1)];
+        const auto error = inputs ? jack.connect (other, ours[k]) : jack.connect (ours[k], other);
+        if (error.isNotEmpty())
+            reporter.problem ("could not connect " + ours[k] + (inputs ? " <- " : " -> ") + other + ": " + error);
+    }
+}
+
+std::vector<AudioDeviceKeeper::Connection> AudioDeviceKeeper::currentConnections() const
+{
+    std::vector<Connection> result;
+    for (const bool inputs : { true, false })
+        for (const auto& port : ourPorts (inputs))
+            for (const auto& other : jack.connectionsOf (port))
+                result.push_back ({ port, other, inputs });
+    return result;
+}
+
+// The device connects itself to its device's ports as it opens; the user may
+// have taken some of those away before the server went.
+void AudioDeviceKeeper::dropConnectionsNotKnown()
+{
+    for (const auto& c : currentConnections())
+        if (std::find (knownConnections.begin(), knownConnections.end(), c) == knownConnections.end())
+        {
+            if (c.ourInput)
+                jack.disconnect (c.other, c.ours);
+            else
+                jack.disconnect (c.ours, c.other);
+        }
+}
+
+void AudioDeviceKeeper::restorePending()
+{
+    if (pendingConnections.empty())
+        return;
+
+    std::vector<Connection> stillMissing;
+    for (const auto& c : pendingConnections)
+    {
+        const auto error = c.ourInput ? jack.connect (c.other, c.ours) : jack.connect (c.ours, c.other);
+        if (error.isNotEmpty())
+            stillMissing.push_back (c);
+    }
+    pendingConnections = std::move (stillMissing);
+
+    const auto waited = juce::Time::getCurrentTime() - pendingSince;
+    if (! pendingConnections.empty() && waited.inSeconds() > kPendingConnectionSeconds)
+    {
+        juce::StringArray lost;
+        for (const auto& c : pendingConnections)
+            lost.add (c.ours + (c.ourInput ? " <- " : " -> ") + c.other);
+        reporter.problem ("could not restore these JACK connections, their ports did not come back: "
+                          + lost.joinIntoString (", "));
+        pendingConnections.clear();
+    }
+}
+
+juce::String AudioDeviceKeeper::describeConnections() const
+{
+    juce::StringArray parts;
+    for (const bool inputs : { true, false })
+        for (const auto& port : ourPorts (inputs))
+        {
+            const auto others = jack.connectionsOf (port);
+            parts.add (shortPortName (port) + (inputs ? " <- " : " -> ")
+                       + (others.isEmpty() ? juce::String ("(none)") : others.joinIntoString (", ")));
+        }
+    return parts.isEmpty() ? juce::String ("no ports") : parts.joinIntoString ("; ");
+}
+} // namespace quorin

@@ -1,0 +1,68 @@
+#include "StateFileActions.h"
+
+#include "PluginProcessor.h"
+#include "StateFiles.h"
+
+namespace quorin
+{
+StateFileActions::StateFileActions (juce::PropertySet& settingsToUse, std::function<QuorinProcessor*()> currentProcessor,
+                                    TellUser tell)
+    : settings (settingsToUse), processor (std::move (currentProcessor)), tellUser (std::move (tell))
+{
+}
+
+juce::File StateFileActions::lastFile() const
+{
+    const auto remembered = settings.getValue (kLastFileKey);
+    if (juce::File::isAbsolutePath (remembered))
+        return juce::File (remembered);
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::Result StateFileActions::saveTo (const juce::File& file)
+{
+    auto* target = processor();
+    auto result = target != nullptr ? saveStateFile (*target, file) : juce::Result::fail ("no processor");
+
+    if (result.wasOk())
+        settings.setValue (kLastFileKey, file.getFullPathName());
+    else
+        tellUser (kSaveTitle, result.getErrorMessage());
+    return result;
+}
+
+juce::Result StateFileActions::loadFrom (const juce::File& file)
+{
+    auto* target = processor();
+    auto result = target != nullptr ? loadStateFile (*target, file) : juce::Result::fail ("no processor");
+
+    if (result.wasOk())
+        settings.setValue (kLastFileKey, file.getFullPathName());
+    else
+        tellUser (kLoadTitle, result.getErrorMessage());
+    return result;
+}
+
+void StateFileActions::askToSave()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Save current state", lastFile());
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [this] (const juce::FileChooser& fc)
+                          {
+                              if (fc.getResult() != juce::File())
+                                  saveTo (fc.getResult());
+                          });
+}
+
+void StateFileActions::askToLoad()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Load a saved state", lastFile());
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this] (const juce::FileChooser& fc)
+                          {
+                              if (fc.getResult() != juce::File())
+                                  loadFrom (fc.getResult());
+                          });
+}
+} // namespace quorin

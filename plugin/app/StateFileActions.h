@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class QuorinProcessor;
+
+namespace quorin
+{
+// "Save current state..." and "Load a saved state..." for the app's window:
+// a file that cannot be loaded or written gets a message naming it and what
+// is wrong, and changes nothing; only a file that worked is remembered as
+// the last one ("lastStateFile").
+class StateFileActions
+{
+public:
+    using TellUser = std::function<void (const juce::String& title, const juce::String& message)>;
+
+    StateFileActions (juce::PropertySet& settings, std::function<QuorinProcessor*()> currentProcessor, TellUser);
+
+    void askToSave();
+    void askToLoad();
+
+    juce::Result saveTo (const juce::File&);
+    juce::Result loadFrom (const juce::File&);
+
+    juce::File lastFile() const;
+
+    static constexpr const char* kLastFileKey = "lastStateFile";
+    static constexpr const char* kSaveTitle = "Error whilst saving";
+    static constexpr const char* kLoadTitle = "Error whilst loading";
+
+private:
+    juce::PropertySet& settings;
+    std::function<QuorinProcessor*()> processor;
+    TellUser tellUser;
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+} // namespace quorin
