@@ -18,6 +18,7 @@
 #include "app/DeviceListing.h"
 #include "app/JackLink.h"
 #include "app/QuitSignals.h"
+#include "app/SavedState.h"
 #include "app/Reporter.h"
 #include "app/SettingsStore.h"
 #include "app/StateFileActions.h"
@@ -197,6 +198,7 @@ private:
             lastSaveProblem = failed.getErrorMessage();
         };
 
+        setAsideUnreadableState();
         keepInputMutedUnlessClear();
 
         if (auto problem = tempo.loadFrom (*settings); problem.isNotEmpty())
@@ -205,6 +207,23 @@ private:
             tempo.setFixedBpm (*commandLineOptions.bpm);
         if (commandLineOptions.tempoSource)
             tempo.setSource (*commandLineOptions.tempoSource);
+    }
+
+    // A saved state that no processor can read: the settings file is kept
+    // aside for the user, and the app starts at the default state.
+    void setAsideUnreadableState()
+    {
+        const auto saved = settings->getValue (quorin::SavedState::kKey);
+        if (saved.isEmpty())
+            return;
+
+        if (auto readable = quorin::SavedState::check (saved); readable.failed())
+        {
+            settings->removeValue (quorin::SavedState::kKey);
+            reporter->problem (settings->moveAside ("the saved state in " + settings->getFile().getFullPathName()
+                                                        + " cannot be read (" + readable.getErrorMessage() + ")",
+                                                    "QUORIN starts at the default state"));
+        }
     }
 
     // The framework reads any text but "0" as muted only if it is a non-zero

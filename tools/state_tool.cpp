@@ -4,6 +4,7 @@
 //   quorin_state_tool show <settings-file>            prints the state XML
 //   quorin_state_tool put <settings-file> <xml-file>  stores that state
 //   quorin_state_tool put-raw <settings-file> <text>  stores text as "filterState"
+//   quorin_state_tool put-blob <settings-file> <file> stores the file's bytes, as a state blob
 
 #include "PluginProcessor.h"
 
@@ -72,7 +73,15 @@ int main (int argc, char** argv)
         return show (args[1]);
     if (args.size() == 3 && (args[0] == "put" || args[0] == "put-raw"))
         return put (args[1], args[2], args[0] == "put-raw");
+    if (args.size() == 3 && args[0] == "put-blob")
+    {
+        juce::MemoryBlock blob;
+        if (! juce::File (args[2]).loadFileAsData (blob))
+            return 1;
+        return put (args[1], blob.toBase64Encoding(), true);
+    }
 
-    std::cerr << "usage: quorin_state_tool show <settings> | put <settings> <xml-file> | put-raw <settings> <text>\n";
+    std::cerr << "usage: quorin_state_tool show <settings> | put <settings> <xml-file> | put-raw <settings> <text>"
+                 " | put-blob <settings> <blob-file>\n";
     return 2;
 }

@@ -59,12 +59,18 @@ juce::Result SettingsStore::load()
         return juce::Result::ok();
 
     std::string bytes;
+    const auto unreadable = [this] (const juce::String& why)
+    {
+        return juce::Result::fail (moveAside ("the settings file " + file.getFullPathName() + " cannot be read (" + why + ")",
+                                              "QUORIN starts with fresh settings"));
+    };
+
     if (auto read = readBoundedFile (file, kMaxSettingsBytes, bytes); read.failed())
-        return juce::Result::fail (moveAside (read.getErrorMessage()));
+        return unreadable (read.getErrorMessage());
 
     const auto parsed = readSettingsText (bytes.data(), bytes.size());
     if (! parsed)
-        return juce::Result::fail (moveAside (parsed.problem));
+        return unreadable (parsed.problem);
 
     const juce::ScopedLock guard (getLock());
     for (const auto& [name, value] : *parsed.values)
@@ -73,17 +79,16 @@ juce::Result SettingsStore::load()
     return juce::Result::ok();
 }
 
-juce::String SettingsStore::moveAside (const juce::String& whatIsWrong)
+juce::String SettingsStore::moveAside (const juce::String& whatIsWrong, const juce::String& outcome)
 {
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d-%H%M%S");
     const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable-" + stamp).getNonexistentSibling (false);
-    const auto start = "the settings file " + file.getFullPathName() + " cannot be read (" + whatIsWrong + ")";
 
     if (file.moveFileTo (aside))
-        return start + "; it was moved to " + aside.getFullPathName() + " and QUORIN starts with fresh settings";
+        return whatIsWrong + "; it was moved to " + aside.getFullPathName() + " and " + outcome;
 
     keptUnreadableReason = "it holds settings that cannot be read and could not be moved aside";
-    return start + " and could not be moved aside; QUORIN starts with fresh settings and will not save over it";
+    return whatIsWrong + " and could not be moved aside; " + outcome + ", and will not save over it";
 }
 
 juce::Result SettingsStore::save()

@@ -33,6 +33,12 @@ public:
     // Writes every value now. The message names the file and the reason.
     juce::Result save();
 
+    // Moves the file to QUORIN.settings.unreadable-<date>, keeping the values
+    // read so far, so the next save does not write over what could not be
+    // read. The message for the user says what was wrong, where the file
+    // went, and the outcome.
+    juce::String moveAside (const juce::String& whatIsWrong, const juce::String& outcome);
+
     // Called on the message thread when a save that followed a change failed.
     std::function<void (const juce::Result&)> onDelayedSaveFailed;
 
@@ -47,7 +53,6 @@ private:
     void timerCallback() override;
 
     void removeStaleTemporaryFiles() const;
-    juce::String moveAside (const juce::String& whatIsWrong);
     std::string serialise() const;
 
     juce::File file;
