@@ -47,9 +47,8 @@ juce::String AppTempo::loadFrom (const juce::PropertySet& settings)
     if (settings.containsKey (kBpmKey))
     {
         const auto text = settings.getValue (kBpmKey).trim();
-        const auto bpm = text.getDoubleValue();
-        if (text.containsOnly ("0123456789.") && TempoLimits::accepts (bpm))
-            fixedBpm = bpm;
+        if (const auto bpm = TempoLimits::parse (text))
+            fixedBpm = *bpm;
         else
             problems.add ("tempoBpm '" + text + "' is not a tempo from 1 to 999 BPM; using "
                           + juce::String (fixedBpm.load()));

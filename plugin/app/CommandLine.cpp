@@ -95,8 +95,8 @@ const std::vector<Flag>& flags()
                   return badValue ("settings", v, "expected a file name, not a folder");
               c.options.settingsFile = file; return juce::String(); } },
         { "bpm", Argument::required, [] (CommandLine& c, const juce::String& v) {
-              const auto bpm = strictNumber (v);
-              if (! bpm || ! TempoLimits::accepts (*bpm))
+              const auto bpm = TempoLimits::parse (v);
+              if (! bpm)
                   return badValue ("bpm", v, TempoLimits::refusal());
               c.options.bpm = *bpm; return juce::String(); } },
         { "tempo-source", Argument::required, [] (CommandLine& c, const juce::String& v) {
@@ -139,6 +139,15 @@ CommandLine failure (juce::String message)
     return result;
 }
 } // namespace
+
+std::optional<double> TempoLimits::parse (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto bpm = strictNumber (trimmed);
+    if (! bpm || ! trimmed.containsOnly ("0123456789.") || ! accepts (*bpm))
+        return std::nullopt;
+    return bpm;
+}
 
 juce::String TempoLimits::refusal()
 {

@@ -71,6 +71,8 @@ struct TempoLimits
     static constexpr double kDefaultBpm = 120.0;
 
     static bool accepts (double bpm) noexcept { return bpm >= kMinBpm && bpm <= kMaxBpm; }
+    // The tempo a text gives: a plain decimal number in range, nothing else.
+    static std::optional<double> parse (const juce::String& text);
     static juce::String refusal();
 };
 } // namespace quorin

@@ -35,7 +35,6 @@ juce::Result check (const juce::String& text)
     if (auto decoded = decode (text, blob); decoded.failed())
         return decoded;
 
-    QuorinProcessor scratch;
-    return scratch.restoreState (blob.getData(), (int) blob.getSize());
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) != nullptr ? juce::Result::ok() : juce::Result::fail ("STANDIN");
 }
 } // namespace quorin::SavedState

@@ -57,18 +57,16 @@ void TempoDialog::showBpm()
 
 bool TempoDialog::applyBpmText (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    const auto bpm = trimmed.getDoubleValue();
-
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.") || ! TempoLimits::accepts (bpm))
+    const auto bpm = TempoLimits::parse (text);
+    if (! bpm)
     {
-        message.setText ("'" + trimmed + "' refused: " + TempoLimits::refusal(), juce::dontSendNotification);
+        message.setText ("'" + text.trim() + "' refused: " + TempoLimits::refusal(), juce::dontSendNotification);
         showBpm();
         return false;
     }
 
-    tempo.setFixedBpm (bpm);
-    message.setText ("SYNC follows " + juce::String (bpm, kBpmDecimals) + " BPM", juce::dontSendNotification);
+    tempo.setFixedBpm (*bpm);
+    message.setText ("SYNC follows " + juce::String (*bpm, kBpmDecimals) + " BPM", juce::dontSendNotification);
     showBpm();
     if (changed)
         changed();

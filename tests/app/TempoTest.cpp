@@ -1,0 +1,142 @@
+// The app's tempo for SYNC: the dialog's BPM field and its refusals, tap
+// tempo, the JACK choice, and the play head the processor follows.
+
+#include "app/AppTempo.h"
+#include "app/TempoDialog.h"
+
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quorin
+{
+namespace
+{
+struct TempoRig
+{
+    JackLink jack;   // never opened: no JACK server, as on a machine using ALSA
+    AppTempo tempo { jack };
+    int changes = 0;
+    TempoDialog dialog { tempo, false, [this] { ++changes; } };
+};
+} // namespace
+
+TEST (TempoDialog, BpmFieldTakesOneTo999AndRefusesTheRestChangingNothing)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "90", true }, { "1", true }, { "999", true }, { "92.5", true }, { " 140 ", true },
+        { "0", false }, { "0.99", false }, { "999.01", false }, { "1000", false },
+        { "abc", false }, { "", false }, { "1e3", false }, { "-90", false }, { "9..0", false },
+    };
+
+    TempoRig rig;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const double before = rig.tempo.getFixedBpm();
+        const int changesBefore = rig.changes;
+
+        EXPECT_EQ (rig.dialog.applyBpmText (c.text), c.accepted);
+
+        if (c.accepted)
+        {
+            EXPECT_DOUBLE_EQ (rig.tempo.getFixedBpm(), juce::String (c.text).trim().getDoubleValue());
+            EXPECT_EQ (rig.changes, changesBefore + 1);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ (rig.tempo.getFixedBpm(), before);
+            EXPECT_EQ (rig.changes, changesBefore);
+            EXPECT_TRUE (rig.dialog.getMessage().contains ("1 to 999 BPM")) << rig.dialog.getMessage();
+            EXPECT_EQ (rig.dialog.getBpmText().getDoubleValue(), before);
+        }
+    }
+}
+
+TEST (TempoDialog, TapsSetTheMeanOfTheLastIntervalsAndAPauseStartsAfresh)
+{
+    TempoRig rig;
+    rig.dialog.tapAt (10000.0);
+    EXPECT_DOUBLE_EQ (rig.tempo.getFixedBpm(), TempoLimits::kDefaultBpm);   // one tap says nothing yet
+
+    for (double t : { 10500.0, 11000.0, 11500.0 })
+        rig.dialog.tapAt (t);
+    EXPECT_NEAR (rig.tempo.getFixedBpm(), 120.0, 0.01);
+
+    // Three seconds later: a new tempo from the new taps alone.
+    for (double t : { 14500.0, 15166.67, 15833.33 })
+        rig.dialog.tapAt (t);
+    EXPECT_NEAR (rig.tempo.getFixedBpm(), 90.0, 0.01);
+}
+
+TEST (AppTempo, FollowingJackWithoutAServerUsesTheBpmAndTheChoiceIsRemembered)
+{
+    TempoRig rig;
+    rig.dialog.applyBpmText ("96");
+    rig.dialog.setFollowJack (true);
+
+    const auto reading = rig.tempo.current();
+    EXPECT_DOUBLE_EQ (reading.bpm, 96.0);
+    EXPECT_FALSE (reading.fromJack);
+
+    juce::PropertySet settings;
+    rig.tempo.storeIn (settings);
+    EXPECT_EQ (settings.getValue (AppTempo::kSourceKey), "jack");
+
+    JackLink otherJack;
+    AppTempo restored (otherJack);
+    EXPECT_EQ (restored.loadFrom (settings), juce::String());
+    EXPECT_EQ (restored.getSource(), TempoSourceKind::jackTransport);
+    EXPECT_DOUBLE_EQ (restored.getFixedBpm(), 96.0);
+}
+
+TEST (AppTempo, SettingsThatAreNoTempoAreSaidAndLeaveTheDefaults)
+{
+    juce::PropertySet settings;
+    settings.setValue (AppTempo::kSourceKey, "midi");
+    settings.setValue (AppTempo::kBpmKey, "1e9");
+
+    JackLink jack;
+    AppTempo tempo (jack);
+    const auto problem = tempo.loadFrom (settings);
+    EXPECT_TRUE (problem.contains ("midi") && problem.contains ("1e9")) << problem;
+    EXPECT_EQ (tempo.getSource(), TempoSourceKind::fixed);
+    EXPECT_DOUBLE_EQ (tempo.getFixedBpm(), TempoLimits::kDefaultBpm);
+}
+
+// The processor follows the app's play head as it follows a host's tempo. The
+// divisions depend on the tempo only where a division leaves the admissible
+// window lengths, so the cases sit there.
+TEST (AppTempo, SyncPicksTheDivisionOfTheTempoSet)
+{
+    struct Case
+    {
+        double bpm;
+        float clock;
+    };
+    for (const auto& c : { Case { 190.0, 1.0f }, Case { 25.0, 0.0f }, Case { 120.0, 1.0f } })
+    {
+        SCOPED_TRACE (c.bpm);
+        JackLink jack;
+        AppTempo tempo (jack);
+        tempo.setFixedBpm (c.bpm);
+
+        auto processor = makePrepared();
+        processor->setPlayHead (&tempo);
+        setParam (*processor, QuorinProcessor::kSyncId, 1.0f);
+        setParam (*processor, QuorinProcessor::kClockId, c.clock);
+        runBlocks (*processor, std::vector<float> (512, 0.0f), 2, 512);
+
+        const auto expected = QuorinProcessor::chooseWindow (c.clock, true, c.bpm).division;
+        EXPECT_EQ (processor->syncDivisionIndex.load(), expected);
+        if (c.bpm != QuorinProcessor::kFallbackBpm)   // else the case could not tell the tempo from the fallback
+            EXPECT_NE (expected, QuorinProcessor::chooseWindow (c.clock, true, QuorinProcessor::kFallbackBpm).division);
+        processor->setPlayHead (nullptr);
+    }
+}
+} // namespace quorin
