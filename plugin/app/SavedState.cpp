@@ -35,6 +35,7 @@ juce::Result check (const juce::String& text)
     if (auto decoded = decode (text, blob); decoded.failed())
         return decoded;
 
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()) != nullptr ? juce::Result::ok() : juce::Result::fail ("STANDIN");
+    QuorinProcessor scratch;
+    return scratch.restoreState (blob.getData(), (int) blob.getSize());
 }
 } // namespace quorin::SavedState
