@@ -17,6 +17,7 @@
 #include "app/CommandLine.h"
 #include "app/DeviceListing.h"
 #include "app/JackLink.h"
+#include "app/MessageWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SavedState.h"
 #include "app/Reporter.h"
@@ -138,6 +139,8 @@ public:
 
     void shutdown() override
     {
+        reporter->setWindowSink (nullptr);
+        messageWindow = nullptr;
         tempoStatus = nullptr;
         userChoseSetup = deviceKeeper != nullptr && deviceKeeper->userChangedSetup();
         deviceKeeper = nullptr;
@@ -221,7 +224,7 @@ private:
         {
             settings->removeValue (quorin::SavedState::kKey);
             reporter->problem (settings->moveAside ("the saved state in " + settings->getFile().getFullPathName()
-                                                        + " cannot be read (" + readable.getErrorMessage() + ")",
+                                                        + " cannot be read: " + readable.getErrorMessage(),
                                                     "QUORIN starts at the default state"));
         }
     }
@@ -258,10 +261,11 @@ private:
         {
             mainWindow = std::make_unique<quorin::MainWindow> (getApplicationName(), *settings, windowActions());
             mainWindow->setVisible (true);
-            reporter->setWindowSink ([safeWindow = juce::Component::SafePointer<quorin::MainWindow> (mainWindow.get())] (const juce::String& line)
+            reporter->setWindowSink ([this] (const juce::String& line)
             {
-                if (safeWindow != nullptr)
-                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, JucePlugin_Name, line);
+                if (messageWindow == nullptr)
+                    messageWindow = std::make_unique<quorin::MessageWindow> (*mainWindow);
+                messageWindow->add (line);
             });
         }
 
@@ -364,6 +368,7 @@ private:
     std::unique_ptr<quorin::SettingsStore> settings;
     std::unique_ptr<quorin::StateFileActions> stateFiles;
     std::unique_ptr<quorin::MainWindow> mainWindow;
+    std::unique_ptr<quorin::MessageWindow> messageWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<quorin::AudioDeviceKeeper> deviceKeeper;
     std::unique_ptr<quorin::TempoStatus> tempoStatus;

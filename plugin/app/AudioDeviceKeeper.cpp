@@ -12,6 +12,19 @@ juce::String channelsText (const juce::BigInteger& channels)
     return juce::String (channels.countNumberOfSetBits());
 }
 
+juce::String describeSetup (const juce::XmlElement* setup)
+{
+    if (setup == nullptr)
+        return "the default audio device";
+
+    const auto type = setup->getStringAttribute ("deviceType");
+    const auto name = setup->getStringAttribute ("audioOutputDeviceName",
+                                                 setup->getStringAttribute ("audioDeviceName"));
+    if (name.isEmpty())
+        return type.isEmpty() ? juce::String ("the default audio device") : "the default " + type + " device";
+    return type + " device '" + name + "'";
+}
+
 // A setup naming only a type (--audio-type JACK) means that type's default devices.
 void useDefaultDevicesIfUnnamed (juce::XmlElement& setup, juce::AudioIODeviceType& type)
 {
@@ -66,10 +79,7 @@ void AudioDeviceKeeper::start (Request newRequest)
     }
     else
     {
-        const auto tried = request.setup != nullptr
-                             ? request.setup->getStringAttribute ("deviceType") + " device '"
-                                   + request.setup->getStringAttribute ("audioOutputDeviceName") + "'"
-                             : juce::String ("the default audio device");
+        const auto tried = describeSetup (request.setup.get());
         reporter.problem ("no audio device could be opened: tried " + tried + ": " + error
                           + ". QUORIN keeps running, keeps its settings and tries again every "
                           + juce::String (kRetryIntervalMs / 1000) + " s (Ctrl+C quits)");
@@ -116,7 +126,9 @@ bool AudioDeviceKeeper::tryOpen (juce::String& error)
                 type->scanForDevices();
                 useDefaultDevicesIfUnnamed (*setup, *type);
             }
-    error = manager.initialise (numInputs, numOutputs, setup.get(), false);
+    // Without a setup, the default devices, and the holder's placeholder setup forgotten.
+    error = setup != nullptr ? manager.initialise (numInputs, numOutputs, setup.get(), false)
+                             : manager.initialiseWithDefaultDevices (numInputs, numOutputs);
 
     if (error.isNotEmpty() && request.fallBackToDefault && request.setup != nullptr)
     {

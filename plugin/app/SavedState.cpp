@@ -36,6 +36,6 @@ juce::Result check (const juce::String& text)
         return decoded;
 
     QuorinProcessor scratch;
-    return scratch.restoreState (blob.getData(), (int) blob.getSize());
+    return scratch.restoreState (blob.getData(), blob.getSize());
 }
 } // namespace quorin::SavedState

@@ -61,7 +61,7 @@ juce::Result SettingsStore::load()
     std::string bytes;
     const auto unreadable = [this] (const juce::String& why)
     {
-        return juce::Result::fail (moveAside ("the settings file " + file.getFullPathName() + " cannot be read (" + why + ")",
+        return juce::Result::fail (moveAside ("the settings file " + file.getFullPathName() + " cannot be read: " + why,
                                               "QUORIN starts with fresh settings"));
     };
 

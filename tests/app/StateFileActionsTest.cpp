@@ -99,6 +99,7 @@ TEST (StateFileActions, AFailedSaveIsSaidAndNotRememberedAGoodOneIsAndLoadsBack)
         EXPECT_EQ (rig.actions.lastFile(), rig.remembered);
     }
 
+    rig.told.clear();
     const auto saved = folder.getChildFile ("saved.quorin");
     ASSERT_TRUE (rig.actions.saveTo (saved).wasOk());
     EXPECT_EQ (rig.actions.lastFile(), saved);
