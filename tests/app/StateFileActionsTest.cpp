@@ -31,7 +31,9 @@ struct ActionsRig
         return block;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorin-actions", {}, false);
+    // Unique per process: ctest runs the tests of this file side by side.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quorin-actions-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     juce::File remembered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("remembered.quorin");
     QuorinProcessor processor;
     juce::PropertySet settings;
