@@ -375,6 +375,15 @@ TEST (QuorinRender, AClickRingsOnWithItsRepeatsUntilOnlyTheNoiseFloorIsLeft)
 // Errors: a clear message naming the file, the exit status, nothing left
 // behind, and the other files of the batch rendered.
 
+// A file of `seconds` of which only the first 1/keptPart of the bytes are left.
+void writeCutShort (const juce::File& file, Kind kind, double seconds, int keptPart)
+{
+    writeAudio (file, makeAudio (2, seconds), kind);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    file.replaceWithData (bytes.getData(), bytes.getSize() / (size_t) keptPart);
+}
+
 struct ErrorCase
 {
     const char* name;
@@ -396,24 +405,10 @@ TEST (QuorinRender, ErrorsAreNamedAndLeaveNothingBehind)
           [&] (const Folder& f) { writeGood (f); f["text.wav"].replaceWithText ("not audio at all\n"); },
           { "text.wav", "good.wav", "--out-dir", "out" }, "text.wav: not an audio file quorin-render can read", "out/text.wav" },
         { "a truncated WAV",
-          [&] (const Folder& f)
-          {
-              writeGood (f);
-              writeAudio (f["cut.wav"], makeAudio (2, 1.0), Kind::wav16);
-              juce::MemoryBlock bytes;
-              f["cut.wav"].loadFileAsData (bytes);
-              f["cut.wav"].replaceWithData (bytes.getData(), bytes.getSize() / 2);
-          },
+          [&] (const Folder& f) { writeGood (f); writeCutShort (f["cut.wav"], Kind::wav16, 1.0, 2); },
           { "cut.wav", "good.wav", "--out-dir", "out" }, "cut.wav: the file is cut short", "out/cut.wav" },
         { "a truncated FLAC",
-          [&] (const Folder& f)
-          {
-              writeGood (f);
-              writeAudio (f["cut.flac"], makeAudio (2, 8.0), Kind::flac24);
-              juce::MemoryBlock bytes;
-              f["cut.flac"].loadFileAsData (bytes);
-              f["cut.flac"].replaceWithData (bytes.getData(), bytes.getSize() / 3);
-          },
+          [&] (const Folder& f) { writeGood (f); writeCutShort (f["cut.flac"], Kind::flac24, 8.0, 3); },
           { "cut.flac", "good.wav", "--out-dir", "out" }, "cut.flac: the file is cut short", "out/cut.wav" },
         { "an output in a folder that cannot be written",
           [&] (const Folder& f) { writeGood (f); f["locked"].createDirectory(); f["locked"].setReadOnly (true); },
