@@ -133,8 +133,3 @@ const bool registered = []
 }();
 
 } // namespace
-
-int main (int argc, char** argv)
-{
-    return quorinbench::runWithRatios (argc, argv);
-}

@@ -9,12 +9,6 @@
 
 namespace
 {
-juce::ScopedJuceInitialiser_GUI& juceRuntime()
-{
-    static juce::ScopedJuceInitialiser_GUI runtime;   // the parameter store needs a message manager
-    return runtime;
-}
-
 // A state that draws every part: long arcs, a four-character readout,
 // all REPEATS cells and both buttons darkened.
 void busyState (panel_test::PanelRig& rig)
@@ -30,7 +24,6 @@ void busyState (panel_test::PanelRig& rig)
 
 void BM_PanelRebuild (benchmark::State& state)
 {
-    juceRuntime();
     panel_test::PanelRig rig;
     busyState (rig);
 
@@ -45,7 +38,6 @@ BENCHMARK (BM_PanelRebuild)->Unit (benchmark::kMicrosecond);
 // A repaint of an unchanged panel, as the window system asks for one.
 void BM_PanelPaint3x (benchmark::State& state)
 {
-    juceRuntime();
     panel_test::PanelRig rig (3);
     busyState (rig);
     juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
@@ -59,7 +51,6 @@ BENCHMARK (BM_PanelPaint3x)->Unit (benchmark::kMicrosecond);
 // What one change costs at 3x: the poll's rebuild and the paint that follows.
 void BM_PanelChangeAndPaint3x (benchmark::State& state)
 {
-    juceRuntime();
     panel_test::PanelRig rig (3);
     busyState (rig);
     juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
@@ -78,7 +69,6 @@ BENCHMARK (BM_PanelChangeAndPaint3x)->Unit (benchmark::kMicrosecond);
 
 void BM_PanelIdlePoll (benchmark::State& state)
 {
-    juceRuntime();
     panel_test::PanelRig rig;
     busyState (rig);
 
@@ -90,7 +80,6 @@ BENCHMARK (BM_PanelIdlePoll)->Unit (benchmark::kNanosecond);
 
 void BM_PanelConstruct (benchmark::State& state)
 {
-    juceRuntime();
     QuorinProcessor proc;
 
     for (auto _ : state)

@@ -24,7 +24,6 @@ void configureWorstCase (QuorinProcessor& p)
 
 void processBlocks (benchmark::State& state, bool worstCase)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;   // the parameter store needs a message manager
     const int blockSize = (int) state.range (0);
     auto p = quorin::makePrepared (kSampleRate, kChannels, blockSize);
     if (worstCase)

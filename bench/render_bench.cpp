@@ -74,7 +74,6 @@ quorin::RenderOptions optionsFor (const juce::StringArray& inputs, const juce::S
 // one (its controls glide to their targets at first, which costs more).
 void bareProcessBlock (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;
     const auto source = benchSignal (kFileSeconds);
     juce::AudioBuffer<float> audio (kChannels, source.getNumSamples());
     for (auto _ : state)
@@ -92,7 +91,6 @@ void bareProcessBlock (benchmark::State& state)
 // One 24-bit stereo WAV file read, processed and written as 24-bit WAV.
 void renderOneFile (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;
     const auto& files = benchFiles();
     const auto options = optionsFor ({ files.single.getFullPathName() }, files.folder.getChildFile ("out").getFullPathName(), 1);
     files.folder.getChildFile ("out").createDirectory();
@@ -110,7 +108,6 @@ void renderOneFile (benchmark::State& state)
 // A batch of files on `jobs` threads, in wall-clock time.
 void renderBatch (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;
     const auto& files = benchFiles();
     const int jobs = (int) state.range (0);
     const auto outDir = files.folder.getChildFile ("batch" + juce::String (jobs));
