@@ -492,21 +492,29 @@ TEST (QuorinRender, TheProgressBarShowsOnATerminalOnly)
         GTEST_SKIP() << "script (util-linux) is not installed";
 
     Folder folder;
-    writeAudio (folder["long.wav"], makeAudio (2, 120.0), Kind::wav16);
+    // Five minutes to render, most of them tail, so the bar has time to show
+    // how long is left even on a fast machine.
+    writeAudio (folder["long.wav"], makeAudio (2, 10.0), Kind::wav16);
+    const auto longRender = [] (const juce::StringArray& more)
+    {
+        juce::StringArray args { "long.wav", "--tail", "290", "-o" };
+        args.addArray (more);
+        return args;
+    };
 
     // `script` gives the program a terminal and passes on what it shows.
-    const auto onTerminal = shell (folder, "script -qfec " + quoted (commandLine ({ "long.wav", "-o", "tty.wav" })) + " /dev/null");
+    const auto onTerminal = shell (folder, "script -qfec " + quoted (commandLine (longRender ({ "tty.wav" }))) + " /dev/null");
     EXPECT_EQ (onTerminal.exitCode, 0) << onTerminal.out;
     EXPECT_TRUE (onTerminal.out.contains ("long.wav [#")) << onTerminal.out;
     EXPECT_TRUE (onTerminal.out.contains ("left")) << onTerminal.out;
     EXPECT_TRUE (onTerminal.out.contains ("rendered 1 of 1 file")) << onTerminal.out;
 
-    const auto toFile = render (folder, { "long.wav", "-o", "file.wav" });
+    const auto toFile = render (folder, longRender ({ "file.wav" }));
     EXPECT_EQ (toFile.exitCode, 0);
     EXPECT_EQ (toFile.err, "");
     EXPECT_TRUE (toFile.out.contains ("rendered 1 of 1 file"));
 
-    const auto quiet = render (folder, { "long.wav", "-o", "quiet.wav", "--quiet" });
+    const auto quiet = render (folder, { "long.wav", "--no-tail", "-o", "quiet.wav", "--quiet" });
     EXPECT_EQ (quiet.exitCode, 0);
     EXPECT_EQ (quiet.out + quiet.err, "");
 }
