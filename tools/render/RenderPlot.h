@@ -35,7 +35,7 @@ private:
     {
         float low = 0.0f, high = 0.0f;
         bool seen = false;
-        void add (float low, float high) noexcept;
+        void add (float lowest, float highest) noexcept;
     };
 
     class Waveform
