@@ -184,7 +184,10 @@ void AudioDeviceKeeper::becameRunning (bool afterLoss)
             pendingSince = juce::Time::getCurrentTime();
             restorePending();
         }
-        applyWiring();
+        else
+        {
+            applyWiring();
+        }
         knownConnections = currentConnections();
     }
 
@@ -293,9 +296,19 @@ void AudioDeviceKeeper::applyWiring()
         wire (false, *request.wiring.outputs);
 }
 
+// The ports asked for replace those the device connected itself to.
 void AudioDeviceKeeper::wire (bool inputs, const juce::String& pattern)
 {
     const auto ours = ourPorts (inputs);
+    for (const auto& port : ours)
+        for (const auto& other : jack.connectionsOf (port))
+        {
+            if (inputs)
+                jack.disconnect (other, port);
+            else
+                jack.disconnect (port, other);
+        }
+
     // Our inputs take from output ports, our outputs feed input ports.
     auto others = jack.audioPorts (inputs ? JackLink::Direction::output : JackLink::Direction::input,
                                    pattern, pattern.isEmpty());

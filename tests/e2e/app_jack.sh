@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The app headless on a private JACK server: its status lines; the server
-# killed under it and started again, after which the app, still up, has said
-# both, has its ports back with the connections they had, and saves on SIGTERM
-# with status 0 and its settings as they were.
+# The app headless on a private JACK server: its status lines; ports wired by
+# --connect-inputs/--connect-outputs; two instances side by side with their own
+# client names and settings files; SYNC following a JACK timebase master or
+# --bpm; and the server killed under it and started again, after which the
+# app, still up, has said both, has its ports back with the connections they
+# had, and saves on SIGTERM with status 0 and its settings as they were.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/jack.sh"
+: "${QUORIN_STATE_TOOL:?}" "${QUORIN_JACK_TIMEBASE:?}"
 
 RATE=48000 PERIOD=256
 jack_require_tools jackd jack_lsp jack_connect jack_disconnect
@@ -61,6 +64,53 @@ done
 quit_app 0
 [[ ! -s $E2E_SETTINGS ]] || ! grep -q 'deviceType="JACK"' "$E2E_SETTINGS" \
   || e2e_fail "--audio-type was remembered, though it is for this run only"
+
+echo "== --connect-inputs PATTERN and --connect-outputs replace the device's own connections"
+e2e_new_home 3
+start_app wired --audio-type JACK --connect-inputs 'system:capture_2' --connect-outputs
+wait_said "saves and quits" 10
+wait_connections QUORIN "$(printf '%s\n' 'QUORIN:in_1 system:capture_2' 'QUORIN:in_2 system:capture_2' \
+  'QUORIN:out_1 system:playback_1' 'QUORIN:out_2 system:playback_2')" 5
+wait_said "in_1 <- system:capture_2; in_2 <- system:capture_2; out_1 -> system:playback_1" 1
+quit_app 0
+
+echo "== two instances side by side, each with its client name and its settings"
+e2e_new_home 4
+declare -A pids
+for side in left right; do
+  bpm=$([[ $side == left ]] && echo 91 || echo 92)
+  start_app "$side" --audio-type JACK --jack-name "quorin-$side" --settings "$E2E_TMP/$side.settings" --bpm "$bpm"
+  pids[$side]=$APP_PID
+done
+for side in left right; do
+  jack_wait_port "quorin-$side:out_2" || { cat "$E2E_TMP/$side.log"; e2e_fail "no quorin-$side on JACK"; }
+done
+for side in left right; do
+  APP_PID=${pids[$side]} APP_LOG="$E2E_TMP/$side.log"
+  wait_said "JACK client 'quorin-$side'" 5
+  quit_app 0
+done
+grep -q 'name="tempoBpm" val="91' "$E2E_TMP/left.settings" || e2e_fail "left settings: $(cat "$E2E_TMP/left.settings")"
+grep -q 'name="tempoBpm" val="92' "$E2E_TMP/right.settings" || e2e_fail "right settings: $(cat "$E2E_TMP/right.settings")"
+[[ ! -e $E2E_SETTINGS ]] || e2e_fail "an instance with --settings wrote $E2E_SETTINGS"
+
+echo "== SYNC follows a JACK timebase master at 190 BPM, and --bpm 190"
+# CLOCK 1 with SYNC picks the shortest division a tempo allows: 1/32. at 190
+# BPM, where 1/32 is too short, and 1/32 at the 120 BPM used without a tempo.
+e2e_new_home 5
+e2e_write_state "$E2E_TMP/sync.xml" 1 0.5 1.0 0.0 0.87 3.0 1.0 0.0
+"$QUORIN_STATE_TOOL" put "$E2E_SETTINGS" "$E2E_TMP/sync.xml"
+"$QUORIN_JACK_TIMEBASE" 190 >"$E2E_TMP/timebase.log" 2>&1 &
+TIMEBASE_PID=$!; E2E_PIDS+=("$TIMEBASE_PID")
+start_app follow --audio-type JACK --tempo-source jack
+wait_said "tempo 190.00 BPM (JACK transport), SYNC division 1/32." 10
+kill -TERM "$TIMEBASE_PID"; wait "$TIMEBASE_PID" 2>/dev/null || true
+wait_said "tempo 120.00 BPM (fixed), SYNC division 1/32" 10
+quit_app 0
+grep -q 'name="tempoSource" val="jack"' "$E2E_SETTINGS" || e2e_fail "the tempo source was not remembered"
+start_app fixed --audio-type JACK --tempo-source fixed --bpm 190
+wait_said "tempo 190.00 BPM (fixed), SYNC division 1/32." 10
+quit_app 0
 
 echo "== the JACK server killed and started again under the running app"
 e2e_new_home 2
