@@ -3,7 +3,8 @@
 # help, version and the device list exit 0; an unknown flag, each bad value
 # and a state file that is not a QUORIN state exit 2 saying what was wrong.
 # Each returns within a second, opens neither window nor device, and leaves
-# the settings file as it was.
+# the settings file as it was. Then a device that cannot be opened: the app
+# says what it tried and why, keeps running and retrying, and keeps its settings.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 : "${QUORIN_STATE_TOOL:?}"
 
@@ -60,5 +61,27 @@ for flag in --help --version --headless --list-devices --audio-type --device --r
             --settings --bpm --tempo-source --jack-name --connect-inputs --connect-outputs; do
   "$QUORIN_APP" --help | grep -q -- "$flag" || e2e_fail "--help does not name $flag"
 done
+
+echo "== no such audio device: said, the app keeps running and retrying, the settings kept"
+e2e_new_home 2
+cat >"$E2E_SETTINGS" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:7" audioInputDeviceName="hw:7"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="1"/>
+</PROPERTIES>
+XML
+"$QUORIN_APP" --audio-type ALSA --device nosuchdevice 2>"$E2E_TMP/nodevice.log" &
+APP_PID=$!; E2E_PIDS+=("$APP_PID")
+sleep 3
+kill -0 "$APP_PID" || { cat "$E2E_TMP/nodevice.log"; e2e_fail "the app gave up without a device"; }
+grep -qF "no audio device could be opened: tried ALSA device 'nosuchdevice': No such device: nosuchdevice" "$E2E_TMP/nodevice.log" \
+  || { cat "$E2E_TMP/nodevice.log"; e2e_fail "no clear message about the device"; }
+grep -qF "tries again every 2 s" "$E2E_TMP/nodevice.log" || e2e_fail "the message does not say what happens next"
+kill -TERM "$APP_PID"; e2e_wait_exit "$APP_PID" 5
+[[ $APP_STATUS -eq 0 ]] || e2e_fail "exit status $APP_STATUS after SIGTERM"
+grep -q 'audioOutputDeviceName="hw:7"' "$E2E_SETTINGS" || e2e_fail "the saved device setup was lost: $(cat "$E2E_SETTINGS")"
 
 echo "PASS"
