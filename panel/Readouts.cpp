@@ -2,7 +2,7 @@
 
 #include "PanelGeometry.h"
 #include "PluginProcessor.h"
-#include "engine/ReverseEngine.h"
+#include "rules/Window.h"
 
 #include <cmath>
 
@@ -18,16 +18,9 @@ juce::String signedInteger (long n)
     return n > 0 ? "+" + juce::String (n) : juce::String (n);
 }
 
-juce::String divisionLabel (float clock, int division)
-{
-    const auto& labels = QuorinProcessor::kDivLabels;
-    const int d = division >= 0 ? division : (int) std::lround (8.0 * (double) clock);
-    return labels[juce::jlimit (0, labels.size() - 1, d)];
-}
-
 juce::String clockRateText (float clock)
 {
-    const double rate = (double) ReverseEngine::kWindowSlots / ReverseEngine::bufferSeconds (clock);
+    const double rate = freeClockRate (clock);
 
     if (rate >= kWholeKiloHertzFrom)
         return juce::String (std::lround (rate / 1000.0)) + "K";
@@ -85,7 +78,7 @@ juce::String readoutText (int knob, float value, bool syncOn, int division)
             return juce::String (std::lround (value * 100.0f)) + "%";
 
         case kClockKnob:
-            return syncOn ? divisionLabel (value, division) : clockRateText (value);
+            return syncOn ? juce::String (divisionLabel (value, division)) : clockRateText (value);
 
         case kSpeedKnob:
             return signedInteger (std::lround (value * 24.0f) - 12);

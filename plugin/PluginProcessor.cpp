@@ -13,26 +13,6 @@ constexpr const char* kUiScaleAttr = "ui_scale";
 constexpr const char* kIdProperty    = "id";
 constexpr const char* kValueProperty = "value";
 
-constexpr double kWindowTimeConstant = 1.05;
-constexpr double kSpeedTimeConstant  = 0.13;
-constexpr double kFastTimeConstant   = 0.015;   // mix and gain
-constexpr double kHalfPi = 1.5707963267948966;
-
-// The tail holds the input window plus the repeats, at the longest window
-// the controls reach (just above the free range, or the synced maximum).
-constexpr double kFreeTailWindow = 2.4;
-
-// One-pole coefficient for a time constant in seconds.
-double smoothingCoefficient (double timeConstant, double sampleRate) noexcept
-{
-    return 1.0 - std::exp (-1.0 / (timeConstant * sampleRate));
-}
-
-void glide (double& value, double target, double coefficient) noexcept
-{
-    value += (target - value) * coefficient;
-}
-
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorin::ParameterSpec& spec)
 {
     const juce::ParameterID id { spec.id };
@@ -51,8 +31,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorin::Paramet
 }
 } // namespace
 
-const juce::StringArray QuorinProcessor::kDivLabels { "1/2", "1/4.", "1/4", "1/8.", "1/8", "1/16.", "1/16", "1/32.", "1/32" };
-const std::array<double, QuorinProcessor::kNumDivisions> QuorinProcessor::kDivBeats { 2.0, 1.5, 1.0, 0.75, 0.5, 0.375, 0.25, 0.1875, 0.125 };
+const juce::StringArray QuorinProcessor::kDivLabels (quorin::kDivLabels.data(), quorin::kNumDivisions);
 
 QuorinProcessor::QuorinProcessor()
     : AudioProcessor (BusesProperties()
@@ -84,9 +63,7 @@ const juce::String QuorinProcessor::getName() const { return "QUORIN"; }
 
 double QuorinProcessor::getTailLengthSeconds() const
 {
-    const auto repeats = (int) repeatsValue->load();
-    const double windowBound = switchIsOn (syncValue->load()) ? kMaxSyncedSeconds : kFreeTailWindow;
-    return (repeats + 2) * windowBound;
+    return quorin::tailSeconds (quorin::repeatCount (repeatsValue->load()), quorin::switchIsOn (syncValue->load()));
 }
 
 bool QuorinProcessor::acceptsMidi() const  { return false; }
@@ -109,64 +86,20 @@ bool QuorinProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
-QuorinProcessor::WindowChoice QuorinProcessor::chooseWindow (float clock, bool syncOn, double bpm)
-{
-    const double freeSeconds = quorin::ReverseEngine::bufferSeconds (clock);
-
-    if (! syncOn)
-        return { freeSeconds, -1 };
-
-    std::array<int, kNumDivisions> admissible {};
-    std::array<double, kNumDivisions> lengths {};
-    int numAdmissible = 0;
-
-    for (int i = 0; i < kNumDivisions; ++i)
-    {
-        lengths[(size_t) i] = kDivBeats[(size_t) i] * 60.0 / bpm;
-
-        if (lengths[(size_t) i] >= kMinSyncedSeconds && lengths[(size_t) i] <= kMaxSyncedSeconds)
-            admissible[(size_t) numAdmissible++] = i;
-    }
-
-    if (numAdmissible == 0)
-        return { freeSeconds, -1 };
-
-    const auto k = juce::jlimit (0L, (long) numAdmissible - 1, std::lround ((numAdmissible - 1) * (double) clock));
-    const int division = admissible[(size_t) k];
-    return { juce::jlimit (kMinSyncedSeconds, kMaxSyncedSeconds, lengths[(size_t) division]), division };
-}
-
-double QuorinProcessor::volumeToDecibels (float volume)
-{
-    return 46.0 * (double) volume - 40.0;
-}
-
-double QuorinProcessor::volumeToGain (float volume)
-{
-    if (volume < kMuteBelowVolume)
-        return 0.0;
-
-    return std::pow (10.0, volumeToDecibels (volume) / 20.0);
-}
-
 double QuorinProcessor::currentTempo() const
 {
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
-                if (*bpm > 1.0)
+                if (*bpm > quorin::kMinUsableBpm)
                     return *bpm;
 
-    return kFallbackBpm;
+    return quorin::kFallbackBpm;
 }
 
 void QuorinProcessor::prepareToPlay (double sampleRate, int)
 {
-    for (auto& engine : engines)
-        engine.prepare (sampleRate);
-
-    smoothedLogSeconds = std::log (quorin::ReverseEngine::bufferSeconds (clockValue->load()));
-    smoothedMix = mixValue->load();
+    block.prepare (sampleRate, clockValue->load(), mixValue->load());
 }
 
 void QuorinProcessor::releaseResources() {}
@@ -175,80 +108,14 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples  = buffer.getNumSamples();
-
-    const float bypass  = bypassValue->load();
-    const float clock   = clockValue->load();
-    const float mix     = mixValue->load();
-    const float repeats = repeatsValue->load();
-    const float sync    = syncValue->load();
-
-    const bool syncOn = switchIsOn (sync);
-    const double tempo = syncOn ? currentTempo() : kFallbackBpm;
-    const auto window = chooseWindow (clock, syncOn, tempo);
-    syncDivisionIndex.store (window.division);
+    const quorin::BlockControls controls { mixValue->load(), clockValue->load(), speedValue->load(), volumeValue->load(),
+                                           repeatsValue->load(), syncValue->load(), bypassValue->load() };
+    const bool syncOn = quorin::switchIsOn (controls.sync);
+    const double bpm = syncOn ? currentTempo() : quorin::kFallbackBpm;
     if (syncOn)
-        syncTempo.store (tempo);
-
-    const double logTarget   = std::log (window.seconds);
-    const double speedTarget = std::pow (2.0, (double) speedValue->load() / 12.0);
-    const double gainTarget  = volumeToGain (volumeValue->load());
-    const double mixTarget   = mix;
-
-    const double fs = getSampleRate();
-    const double cWindow = smoothingCoefficient (kWindowTimeConstant, fs);
-    const double cFast   = smoothingCoefficient (kFastTimeConstant, fs);
-    const double cSpeed  = smoothingCoefficient (kSpeedTimeConstant, fs);
-
-    if (switchIsOn (bypass))
-    {
-        smoothedGain = gainTarget;
-        return;
-    }
-
-    if (numSamples == 0)
-        return;
-
-    const int engineChannels = juce::jmin (numChannels, (int) engines.size());
-    const int repeatCount = (int) repeats;
-
-    std::array<float*, 2> channelData {};
-    for (int ch = 0; ch < engineChannels; ++ch)
-        channelData[(size_t) ch] = buffer.getWritePointer (ch);
-
-    for (int s = 0; s < numSamples; ++s)
-    {
-        glide (smoothedLogSeconds, logTarget, cWindow);
-        glide (smoothedSpeedRatio, speedTarget, cSpeed);
-        glide (smoothedMix, mixTarget, cFast);
-        glide (smoothedGain, gainTarget, cFast);
-
-        // Once a smoother has settled its value stops changing, and so do the
-        // window and the blend weights: they are recomputed only on a change.
-        if (smoothedLogSeconds != derivedControls.logSeconds)
-        {
-            derivedControls.logSeconds = smoothedLogSeconds;
-            derivedControls.windowSeconds = std::exp (smoothedLogSeconds);
-        }
-        if (smoothedMix != derivedControls.mix)
-        {
-            derivedControls.mix = smoothedMix;
-            derivedControls.wet = std::sin (kHalfPi * smoothedMix);
-            derivedControls.dry = std::cos (kHalfPi * smoothedMix);
-        }
-        const double windowSeconds = derivedControls.windowSeconds;
-        const double wetWeight = derivedControls.wet;
-        const double dryWeight = derivedControls.dry;
-
-        for (int ch = 0; ch < engineChannels; ++ch)
-        {
-            float& sample = channelData[(size_t) ch][s];
-            const float dry = sample;
-            const float wet = engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeatCount);
-            sample = (float) (((double) wet * wetWeight + (double) dry * dryWeight) * smoothedGain);
-        }
-    }
+        syncTempo.store (bpm);
+    syncDivisionIndex.store (block.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
+                                            controls, bpm, getSampleRate()));
 }
 
 //==============================================================================

@@ -4,10 +4,11 @@
 
 #include <array>
 #include <atomic>
-#include <limits>
 
-#include "engine/ReverseEngine.h"
+#include "BlockProcessor.h"
+#include "rules/Controls.h"
 #include "rules/Parameters.h"
+#include "rules/Window.h"
 #include "state/StateReader.h"
 
 // The QUORIN audio processor: seven parameters, a reverse engine per channel
@@ -49,23 +50,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Note divisions for SYNC, longest first; lengths in quarter-note beats.
-    static constexpr int kNumDivisions = 9;
+    // The control rules live in the core (rules/Window.h, rules/Controls.h);
+    // these names stay for the processor's callers.
     static const juce::StringArray kDivLabels;
-    static const std::array<double, kNumDivisions> kDivBeats;
-
-    static constexpr double kFallbackBpm = 120.0;
-    static constexpr double kMinSyncedSeconds = 0.04;
-    static constexpr double kMaxSyncedSeconds = 4.0;
-
-    // The window length a block uses and the division it picked (-1: none),
-    // from CLOCK, SYNC and the tempo. Pure, so the panel and tests can ask too.
-    struct WindowChoice
-    {
-        double seconds;
-        int division;
-    };
-    static WindowChoice chooseWindow (float clock, bool syncOn, double bpm);
+    using WindowChoice = quorin::WindowChoice;
+    static WindowChoice chooseWindow (float clock, bool syncOn, double bpm) { return quorin::chooseWindow (clock, syncOn, bpm); }
 
     // Parameter IDs, as hosts and saved states know them.
     static constexpr const char* kMixId     = quorin::kParameters[quorin::kMixIndex].id;
@@ -76,18 +65,15 @@ public:
     static constexpr const char* kSyncId    = quorin::kParameters[quorin::kSyncIndex].id;
     static constexpr const char* kBypassId  = quorin::kParameters[quorin::kBypassIndex].id;
 
-    // SYNC and BYPASS count as on above half way.
-    static bool switchIsOn (float rawSwitch) noexcept { return rawSwitch > 0.5f; }
-
-    // VOLUME mutes below this; above it maps linearly onto -40 dB to +6 dB.
-    static constexpr float kMuteBelowVolume = 0.02f;
-    static double volumeToDecibels (float volume);
-    static double volumeToGain (float volume);
+    static bool switchIsOn (float rawSwitch) noexcept { return quorin::switchIsOn (rawSwitch); }
+    static constexpr float kMuteBelowVolume = quorin::kMuteBelowVolume;
+    static double volumeToDecibels (float volume) { return quorin::volumeToDecibels (volume); }
+    static double volumeToGain (float volume) { return quorin::volumeToGain (volume); }
 
     juce::AudioProcessorValueTreeState parameterState;
     std::atomic<int> syncDivisionIndex { -1 };
     // The tempo the last block with SYNC on followed, for the panel to show.
-    std::atomic<double> syncTempo { kFallbackBpm };
+    std::atomic<double> syncTempo { quorin::kFallbackBpm };
 
     // The editor's pixel scale, always within kMinUiScale..kMaxUiScale.
     int getUiScale() const noexcept { return uiScale.load(); }
@@ -101,21 +87,7 @@ private:
     std::atomic<int> uiScale { quorin::kDefaultUiScale };
     double currentTempo() const;
 
-    std::array<quorin::ReverseEngine, 2> engines;
-    double smoothedLogSeconds = 0.0;
-    double smoothedMix = 0.5;
-    double smoothedGain = 1.0;
-    double smoothedSpeedRatio = 1.0;
-
-    // Values derived from the smoothers, kept while the smoothers stand still.
-    struct DerivedControls
-    {
-        double logSeconds = std::numeric_limits<double>::quiet_NaN();   // NaN: nothing cached yet
-        double windowSeconds = 0.0;
-        double mix = std::numeric_limits<double>::quiet_NaN();
-        double wet = 0.0, dry = 0.0;
-    };
-    DerivedControls derivedControls;
+    quorin::BlockProcessor block;
 
     // Raw parameter values, looked up by ID once at construction.
     std::atomic<float>* mixValue = nullptr;

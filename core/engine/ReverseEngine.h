@@ -5,7 +5,7 @@
 #include "engine/Recorder.h"
 #include "engine/Slots.h"
 #include "engine/Taps.h"
-#include "engine/WindowPoints.h"
+#include "rules/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,19 +76,8 @@ public:
         return result;
     }
 
-    // Free window length for a CLOCK value: log-interpolated between the window points.
-    static double bufferSeconds (double clock) noexcept
-    {
-        const auto& ys = WindowPoints::kSeconds;
-        if (! (clock > 0.0))
-            return ys[0];
-        if (clock >= 1.0)
-            return ys[4];
-
-        const int i = clock <= 0.25 ? 1 : clock <= 0.5 ? 2 : clock <= 0.75 ? 3 : 4;
-        const double h = 4.0 * (clock - 0.25 * (i - 1));
-        return std::exp ((1.0 - h) * std::log (ys[i - 1]) + h * std::log (ys[i]));
-    }
+    // Free window length for a CLOCK value (the rule lives with the other control rules).
+    static double bufferSeconds (double clock) noexcept { return quorin::bufferSeconds (clock); }
 
 private:
     friend struct ReverseEngineProbe;

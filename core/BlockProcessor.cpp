@@ -1,0 +1,139 @@
+#include "BlockProcessor.h"
+
+#include "rules/Controls.h"
+#include "rules/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorin
+{
+namespace
+{
+constexpr double kWindowTimeConstant = 1.05;   // seconds
+constexpr double kSpeedTimeConstant  = 0.13;
+constexpr double kFastTimeConstant   = 0.015;  // mix and gain
+constexpr double kHalfPi = 1.5707963267948966;
+
+// One-pole coefficient for a time constant in seconds.
+double smoothingCoefficient (double timeConstant, double sampleRate) noexcept
+{
+    return 1.0 - std::exp (-1.0 / (timeConstant * sampleRate));
+}
+
+void glide (double& value, double target, double coefficient) noexcept
+{
+    value += (target - value) * coefficient;
+}
+
+bool usableRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0;
+}
+} // namespace
+
+void BlockProcessor::prepare (double sampleRate, float clock, float mix) noexcept
+{
+    for (auto& engine : engines)
+        engine.prepare (sampleRate);
+
+    smoothedLogSeconds = std::log (bufferSeconds (clock));
+    smoothedMix = mix;
+}
+
+// A rate that is not a positive finite number never reaches the smoothers:
+// they keep the coefficients of the last usable one, or of a default rate
+// when there has been none.
+void BlockProcessor::setRate (double sampleRate) noexcept
+{
+    if (usableRate (sampleRate))
+    {
+        if (sampleRate == rate)
+            return;
+        rate = sampleRate;
+    }
+    else if (usableRate (rate))
+    {
+        return;
+    }
+    else
+    {
+        rate = kDefaultSampleRate;
+    }
+
+    windowCoeff = smoothingCoefficient (kWindowTimeConstant, rate);
+    fastCoeff   = smoothingCoefficient (kFastTimeConstant, rate);
+    speedCoeff  = smoothingCoefficient (kSpeedTimeConstant, rate);
+}
+
+// A smoother that has gone non-finite would stay so for good; it starts
+// again from its target.
+void BlockProcessor::restartBrokenSmoothers (const Targets& targets) noexcept
+{
+    for (auto [value, target] : { std::pair { &smoothedLogSeconds, targets.logSeconds },
+                                  std::pair { &smoothedSpeedRatio, targets.speedRatio },
+                                  std::pair { &smoothedMix, targets.mix },
+                                  std::pair { &smoothedGain, targets.gain } })
+        if (! std::isfinite (*value))
+            *value = target;
+}
+
+// Once a smoother has settled its value stops changing, and so do the window
+// and the blend weights: they are worked out again only on a change.
+void BlockProcessor::updateDerived() noexcept
+{
+    if (smoothedLogSeconds != derivedLogSeconds)
+    {
+        derivedLogSeconds = smoothedLogSeconds;
+        windowSeconds = std::exp (smoothedLogSeconds);
+    }
+    if (smoothedMix != derivedMix)
+    {
+        derivedMix = smoothedMix;
+        wetWeight = std::sin (kHalfPi * smoothedMix);
+        dryWeight = std::cos (kHalfPi * smoothedMix);
+    }
+}
+
+int BlockProcessor::process (float* const* channels, int numChannels, int numSamples,
+                             const BlockControls& controls, double bpm, double sampleRate) noexcept
+{
+    const bool syncOn = switchIsOn (controls.sync);
+    const auto window = chooseWindow (controls.clock, syncOn, syncOn ? bpm : kFallbackBpm);
+
+    const Targets targets { std::log (window.seconds), speedRatio (controls.speed), controls.mix, volumeToGain (controls.volume) };
+    setRate (sampleRate);
+
+    if (switchIsOn (controls.bypass))
+    {
+        smoothedGain = targets.gain;
+        return window.division;
+    }
+
+    if (numSamples <= 0)
+        return window.division;
+
+    restartBrokenSmoothers (targets);
+    const int engineChannels = std::min (numChannels, kEngineChannels);
+    const int repeats = repeatCount (controls.repeats);
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        glide (smoothedLogSeconds, targets.logSeconds, windowCoeff);
+        glide (smoothedSpeedRatio, targets.speedRatio, speedCoeff);
+        glide (smoothedMix, targets.mix, fastCoeff);
+        glide (smoothedGain, targets.gain, fastCoeff);
+        updateDerived();
+
+        for (int ch = 0; ch < engineChannels; ++ch)
+        {
+            float& sample = channels[ch][s];
+            const float dry = sample;
+            const float wet = engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats);
+            sample = (float) (((double) wet * wetWeight + (double) dry * dryWeight) * smoothedGain);
+        }
+    }
+    return window.division;
+}
+
+} // namespace quorin
