@@ -2,6 +2,7 @@
 
 #include "PanelGeometry.h"
 #include "PluginProcessor.h"
+#include "rules/Controls.h"
 #include "rules/Window.h"
 
 #include <cmath>
@@ -81,7 +82,7 @@ juce::String readoutText (int knob, float value, bool syncOn, int division)
             return syncOn ? juce::String (divisionLabel (value, division)) : clockRateText (value);
 
         case kSpeedKnob:
-            return signedInteger (std::lround (value * 24.0f) - 12);
+            return signedInteger (semitonesAtKnobPosition (value));
 
         case kVolumeKnob:
             if (value < QuorinProcessor::kMuteBelowVolume)
