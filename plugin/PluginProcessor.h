@@ -53,6 +53,7 @@ public:
     // The control rules live in the core (rules/Window.h, rules/Controls.h);
     // these names stay for the processor's callers.
     static const juce::StringArray kDivLabels;
+    static constexpr double kFallbackBpm = quorin::kFallbackBpm;
     using WindowChoice = quorin::WindowChoice;
     static WindowChoice chooseWindow (float clock, bool syncOn, double bpm) { return quorin::chooseWindow (clock, syncOn, bpm); }
 
