@@ -114,6 +114,14 @@ void TempoDialog::show (AppTempo& tempo, bool jackIsTheDevice, std::function<voi
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
+    auto* content = static_cast<TempoDialog*> (options.content.get());
     options.launchAsync();
+
+    // Typing a tempo should need no click into the field first.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TempoDialog> (content)]
+    {
+        if (safe != nullptr)
+            safe->bpmField.grabKeyboardFocus();
+    });
 }
 } // namespace quorin
