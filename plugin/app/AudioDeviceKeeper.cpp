@@ -161,11 +161,16 @@ juce::String AudioDeviceKeeper::describeDevice() const
     if (device == nullptr)
         return "no device";
 
+    // On JACK the device counts only the ports connected at this moment; the
+    // app's ports are what a user wires.
+    const bool onJack = device->getTypeName() == kJackType && jack.isOpen();
+    const auto ins = onJack ? juce::String (ourPorts (true).size()) : channelsText (device->getActiveInputChannels());
+    const auto outs = onJack ? juce::String (ourPorts (false).size()) : channelsText (device->getActiveOutputChannels());
+
     return device->getTypeName() + " device '" + device->getName() + "', "
          + juce::String (device->getCurrentSampleRate(), 0) + " Hz, "
          + juce::String (device->getCurrentBufferSizeSamples()) + " samples, "
-         + channelsText (device->getActiveInputChannels()) + " in / "
-         + channelsText (device->getActiveOutputChannels()) + " out";
+         + ins + " in / " + outs + " out";
 }
 
 void AudioDeviceKeeper::becameRunning (bool afterLoss)
