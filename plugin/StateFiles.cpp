@@ -1,7 +1,5 @@
 #include "StateFiles.h"
 
-#include "state/StateBlob.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +11,8 @@ namespace quorin
 {
 namespace
 {
-// A state file is a blob: its header, at most the text a state may have and
-// the terminating zero. Anything longer is not read at all.
-constexpr juce::int64 kMaxStateFileBytes = (juce::int64) (StateBlob::kHeaderBytes + kMaxStateTextBytes + 1);
+// A state file is a blob; anything longer than a readable one is not read at all.
+constexpr juce::int64 kMaxStateFileBytes = (juce::int64) kMaxStateBlobBytes;
 
 constexpr int kNewFileMode = 0666;   // narrowed by the user's umask, as for any new file
 

@@ -117,6 +117,8 @@ StateReadResult readStateText (const char* text, std::size_t size)
     }
 }
 
+static_assert (kMaxStateBlobBytes == StateBlob::kHeaderBytes + kMaxStateTextBytes + 1);
+
 StateReadResult readStateBlob (const void* data, std::size_t size)
 {
     if (data == nullptr || size == 0)

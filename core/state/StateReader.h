@@ -31,6 +31,9 @@ struct StateReadResult
 inline constexpr std::size_t kMaxStateTextBytes = 64 * 1024;
 inline constexpr int kMaxStateDepth = 2;   // the root and its PARAM children
 
+// The largest blob worth reading: header, text and its terminating zero.
+inline constexpr std::size_t kMaxStateBlobBytes = 8 + kMaxStateTextBytes + 1;
+
 // Reads a state blob as the framework wraps one (see StateBlob.h). Bytes past
 // the declared text are ignored, as is anything after a zero byte in the text.
 StateReadResult readStateBlob (const void* data, std::size_t size);

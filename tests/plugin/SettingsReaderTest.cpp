@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "state/Base64.h"
 #include "state/SettingsReader.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -47,4 +48,18 @@ TEST (SettingsReader, ReadsAFileTheFrameworkWroteAsTheFrameworkReadsIt)
         EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (value.c_str())), expected[juce::String (name)]) << name;
 
     file.deleteFile();
+}
+
+TEST (FrameworkBase64, DecodesWhatTheFrameworkEncodes)
+{
+    juce::Random random (3);
+    const size_t sizes[] = { 0, 1, 2, 3, 4, 5, 6, 7, 100, 333 };
+    for (const auto size : sizes)
+    {
+        juce::MemoryBlock bytes (size);
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+        const auto decoded = quorin::decodeFrameworkBase64 (bytes.toBase64Encoding().toStdString(), 1000);
+        ASSERT_TRUE (decoded.has_value()) << size;
+        EXPECT_EQ (juce::MemoryBlock (decoded->data(), decoded->size()), bytes) << size;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HostileStates.h"
+#include "state/Base64.h"
 #include "state/SettingsReader.h"
 #include "state/StateBlob.h"
 #include "state/StateReader.h"
@@ -153,4 +154,18 @@ TEST (SettingsReader, RefusesEveryHostileSettingsFile)
         EXPECT_FALSE (result) << c.what;
         EXPECT_FALSE (result.problem.empty()) << c.what;
     }
+}
+
+TEST (FrameworkBase64, RefusesAnythingButTheExactForm)
+{
+    constexpr std::size_t kMax = 1000;
+    EXPECT_EQ (quorin::decodeFrameworkBase64 ("3.QQET", kMax), std::optional<std::string> ("QTP"));
+    EXPECT_EQ (quorin::decodeFrameworkBase64 ("0.", kMax), std::optional<std::string> (""));
+
+    const char* const refused[] = {
+        "", "QQET", ".QQET", "-1.x", "+3.QQET", "2000000000.x", "99999999999999999999999.QQET", "1001.",
+        "3.QQE", "3.QQETT", "3.QQ=T", "3.QQ/T", "3.QQ T", " 3.QQET",
+    };
+    for (const auto* text : refused)
+        EXPECT_EQ (quorin::decodeFrameworkBase64 (text, kMax), std::nullopt) << '"' << text << '"';
 }
