@@ -200,6 +200,46 @@ TEST (ReverseEngineRecording, QuantiserStoresSteppedSaturatedValues)
     }
 }
 
+// The recorder finds each step in a table of the inputs where the steps
+// begin; it must give the formula's step for every input: on both sides of
+// every boundary, and across the whole range.
+TEST (ReverseEngineRecording, QuantiserTableGivesTheFormulasStepForEveryInput)
+{
+    const auto& quantiser = quorin::Quantiser::shared();
+    EXPECT_TRUE (quantiser.usesTable()) << "tanh wobbles at a step boundary here: every recording call takes the formula's slower way";
+
+    int checked = 0, differing = 0;
+    auto check = [&] (float x)
+    {
+        ++checked;
+        if (quantiser (x) != quorin::Quantiser::byFormula (x) && differing++ < 5)
+            ADD_FAILURE() << "input " << x << ": table " << quantiser (x) << ", formula " << quorin::Quantiser::byFormula (x);
+    };
+
+    // Every step boundary, found from the formula alone, and its neighbours.
+    for (int step = -quorin::Quantiser::kTopStep + 1; step <= quorin::Quantiser::kTopStep; ++step)
+    {
+        float low = -4.0f, high = 4.0f;   // the formula gives less than `step` at low, at least `step` at high
+        while (std::nextafter (low, high) < high)
+        {
+            const float middle = low + (high - low) / 2;
+            (quorin::Quantiser::byFormula (middle) * 512.0f >= float (step) ? high : low) = middle;
+        }
+        float x = high;
+        for (int i = 0; i < 8; ++i)
+            x = std::nextafter (x, -5.0f);
+        for (int i = 0; i < 16; ++i, x = std::nextafter (x, 5.0f))
+            check (x);
+    }
+    for (float x = -5.0f; x < 5.0f; x += 0.000137f)
+        check (x);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : { 0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN })
+        check (x);
+
+    EXPECT_EQ (differing, 0) << "of " << checked << " inputs";
+}
+
 TEST (ReverseEngineRecording, RingHoldsOnlyQuantisedStepsWithinTheSaturation)
 {
     auto engine = preparedEngine();
