@@ -116,9 +116,14 @@ public:
         const auto savedSetup = settings->getValue (kAudioSetupKey);
         openHolder (headless, savedSetup);
 
+        // As "Load a saved state..." does: loaded, and remembered as the last file.
         if (options.stateFile)
+        {
             if (auto loaded = quorin::loadStateFile (*processor(), *options.stateFile); loaded.failed())
                 reporter->problem (loaded.getErrorMessage());
+            else
+                settings->setValue (quorin::StateFileActions::kLastFileKey, options.stateFile->getFullPathName());
+        }
 
         deviceKeeper = std::make_unique<quorin::AudioDeviceKeeper> (holder()->deviceManager, jack, *reporter,
                                                                      holder()->getNumInputChannels(),

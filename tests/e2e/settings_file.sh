@@ -5,6 +5,8 @@
 #   the app is up within 5 s, the file is moved aside whole, the user is told;
 # - a save that fails (~/.config a file, the file read-only, the disk full) is
 #   said on stderr, naming the file, the app exits 1 and the old file stays;
+# - with a window, the close button's failed save is shown there too and the
+#   app stays open until the user decides;
 # - SIGHUP saves like SIGTERM; stale temporary files go at start; a second
 #   signal during the quit leaves no temporary file; an unclear
 #   shouldMuteInput keeps the input muted.
@@ -118,6 +120,28 @@ for case in config-is-a-file read-only disk-full; do
   cmp -s "$kept" "$E2E_TMP/before" || e2e_fail "$case: the old file changed"
   ls "$(dirname "$E2E_SETTINGS")"/QUORIN_temp* >/dev/null 2>&1 && e2e_fail "$case: a temporary file was left"
 done
+
+echo "== with a window: the close button's failed save is shown, and the app waits for the user"
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  e2e_start_xvfb
+  n=$((n + 1)); e2e_new_home "h$n"
+  "$QUORIN_STATE_TOOL" put "$E2E_SETTINGS" "$E2E_TMP/state.xml"
+  chmod a-w "$E2E_SETTINGS"; cp "$E2E_SETTINGS" "$E2E_TMP/before"
+  APP_LOG="$E2E_TMP/window.log"
+  "$QUORIN_APP" 2>"$APP_LOG" &
+  APP_PID=$!; E2E_PIDS+=("$APP_PID")
+  e2e_wait_window QUORIN 15 || e2e_fail "no window"
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW_ID")"
+  # The window draws its own title bar; its close button is the rightmost.
+  xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
+  e2e_wait_window "Error whilst saving the settings" 10 || e2e_fail "the failed save was not shown in the window"
+  expect_said "could not save the settings to $E2E_SETTINGS: the file is read-only"
+  kill -0 "$APP_PID" || e2e_fail "the app quit without asking"
+  quit_app TERM 1
+  cmp -s "$E2E_SETTINGS" "$E2E_TMP/before" || e2e_fail "the read-only file changed"
+else
+  echo "Xvfb or xdotool missing: window case skipped"
+fi
 
 echo "== SIGHUP saves the state loaded with --state and exits 0; a stale temporary file goes at start"
 n=$((n + 1)); e2e_new_home "h$n"
