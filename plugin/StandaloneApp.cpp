@@ -16,6 +16,7 @@
 #include "app/AudioDeviceKeeper.h"
 #include "app/CommandLine.h"
 #include "app/DeviceListing.h"
+#include "app/DeviceSetupFor.h"
 #include "app/JackLink.h"
 #include "app/MessageWindow.h"
 #include "app/QuitSignals.h"
@@ -42,41 +43,6 @@ bool displayAvailable()
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
-// The device setup asked for: the saved one with the command line's changes.
-std::unique_ptr<juce::XmlElement> requestedSetup (const juce::String& savedText, const quorin::AppOptions& options)
-{
-    // The settings reader has accepted this text, so the framework's parser may read it.
-    auto setup = juce::parseXMLIfTagMatches (savedText, "DEVICESETUP");
-    if (! options.overridesDeviceSetup())
-        return setup;
-
-    if (setup == nullptr)
-        setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-
-    const auto forgetDevice = [&setup]
-    {
-        for (auto* attribute : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName",
-                                 "audioDeviceInChans", "audioDeviceOutChans" })
-            setup->removeAttribute (attribute);
-    };
-
-    if (options.audioType && setup->getStringAttribute ("deviceType") != *options.audioType)
-    {
-        setup->setAttribute ("deviceType", *options.audioType);
-        forgetDevice();
-    }
-    if (options.device)
-    {
-        forgetDevice();
-        setup->setAttribute ("audioInputDeviceName", *options.device);
-        setup->setAttribute ("audioOutputDeviceName", *options.device);
-    }
-    if (options.sampleRate)
-        setup->setAttribute ("audioDeviceRate", *options.sampleRate);
-    if (options.bufferSize)
-        setup->setAttribute ("audioDeviceBufferSize", *options.bufferSize);
-    return setup;
-}
 } // namespace
 
 class QuorinStandaloneApp : public juce::JUCEApplication
@@ -129,7 +95,7 @@ public:
                                                                      holder()->getNumInputChannels(),
                                                                      holder()->getNumOutputChannels());
         quorin::AudioDeviceKeeper::Request request;
-        request.setup = requestedSetup (savedSetup, options);
+        request.setup = quorin::deviceSetupFor (savedSetup, options);
         request.fallBackToDefault = ! (options.audioType || options.device);
         request.sampleRate = options.sampleRate;
         request.bufferSize = options.bufferSize;
