@@ -13,25 +13,6 @@ RATE=48000 PERIOD=256
 jack_require_tools jackd jack_lsp jack_connect jack_disconnect
 jack_start_server "$RATE" "$PERIOD"
 
-# Starts the app headless with arguments; its stderr goes to $E2E_TMP/$1.log.
-start_app() {   # name args...
-  local name=$1; shift
-  APP_LOG="$E2E_TMP/$name.log"
-  (unset DISPLAY; exec "$QUORIN_APP" --headless "$@") 2>"$APP_LOG" &
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
-}
-
-wait_said() {   # text seconds
-  local t
-  for t in $(seq $(($2 * 10))); do
-    grep -qF -- "$1" "$APP_LOG" && return 0
-    sleep 0.1
-  done
-  cat "$APP_LOG" >&2
-  e2e_fail "the app never said: $1"
-}
-
 # The app's ports and what each is connected to, one line each.
 connections() {   # client
   jack_lsp -c "$1:" 2>/dev/null | awk '/^[^ \t]/ { port = $0; next } { gsub(/^[ \t]+/, ""); print port " " $0 }' | sort
@@ -46,40 +27,34 @@ wait_connections() {   # client expected seconds
   e2e_fail "$1's connections are not as expected; want:\n$2\nhave:\n$(connections "$1")"
 }
 
-quit_app() {   # expected status
-  kill -TERM "$APP_PID"
-  e2e_wait_exit "$APP_PID" 10
-  [[ $APP_STATUS -eq $1 ]] || { cat "$APP_LOG" >&2; e2e_fail "exit status $APP_STATUS after SIGTERM, expected $1"; }
-}
-
 echo "== headless on JACK: the status lines"
 e2e_new_home 1
-start_app status --audio-type JACK
-wait_said "saves and quits" 10
+e2e_start_headless_with status --audio-type JACK
+e2e_wait_said "saves and quits" 10
 for line in "QUORIN 0.2.3" "audio JACK device 'system', $RATE Hz, $PERIOD samples, 2 in / 2 out" \
             "JACK client 'QUORIN': in_1 <- system:capture_1; in_2 <- system:capture_2; out_1 -> system:playback_1; out_2 -> system:playback_2" \
             "Ctrl+C or SIGTERM saves and quits"; do
-  wait_said "$line" 1
+  e2e_wait_said "$line" 1
 done
-quit_app 0
+e2e_quit_app TERM 0
 [[ ! -s $E2E_SETTINGS ]] || ! grep -q 'deviceType="JACK"' "$E2E_SETTINGS" \
   || e2e_fail "--audio-type was remembered, though it is for this run only"
 
 echo "== --connect-inputs PATTERN and --connect-outputs replace the device's own connections"
 e2e_new_home 3
-start_app wired --audio-type JACK --connect-inputs 'system:capture_2' --connect-outputs
-wait_said "saves and quits" 10
+e2e_start_headless_with wired --audio-type JACK --connect-inputs 'system:capture_2' --connect-outputs
+e2e_wait_said "saves and quits" 10
 wait_connections QUORIN "$(printf '%s\n' 'QUORIN:in_1 system:capture_2' 'QUORIN:in_2 system:capture_2' \
   'QUORIN:out_1 system:playback_1' 'QUORIN:out_2 system:playback_2')" 5
-wait_said "in_1 <- system:capture_2; in_2 <- system:capture_2; out_1 -> system:playback_1" 1
-quit_app 0
+e2e_wait_said "in_1 <- system:capture_2; in_2 <- system:capture_2; out_1 -> system:playback_1" 1
+e2e_quit_app TERM 0
 
 echo "== two instances side by side, each with its client name and its settings"
 e2e_new_home 4
 declare -A pids
 for side in left right; do
   bpm=$([[ $side == left ]] && echo 91 || echo 92)
-  start_app "$side" --audio-type JACK --jack-name "quorin-$side" --settings "$E2E_TMP/$side.settings" --bpm "$bpm"
+  e2e_start_headless_with "$side" --audio-type JACK --jack-name "quorin-$side" --settings "$E2E_TMP/$side.settings" --bpm "$bpm"
   pids[$side]=$APP_PID
 done
 for side in left right; do
@@ -87,8 +62,8 @@ for side in left right; do
 done
 for side in left right; do
   APP_PID=${pids[$side]} APP_LOG="$E2E_TMP/$side.log"
-  wait_said "JACK client 'quorin-$side'" 5
-  quit_app 0
+  e2e_wait_said "JACK client 'quorin-$side'" 5
+  e2e_quit_app TERM 0
 done
 grep -q 'name="tempoBpm" val="91' "$E2E_TMP/left.settings" || e2e_fail "left settings: $(cat "$E2E_TMP/left.settings")"
 grep -q 'name="tempoBpm" val="92' "$E2E_TMP/right.settings" || e2e_fail "right settings: $(cat "$E2E_TMP/right.settings")"
@@ -102,15 +77,15 @@ e2e_write_state "$E2E_TMP/sync.xml" 1 0.5 1.0 0.0 0.87 3.0 1.0 0.0
 "$QUORIN_STATE_TOOL" put "$E2E_SETTINGS" "$E2E_TMP/sync.xml"
 "$QUORIN_JACK_TIMEBASE" 190 >"$E2E_TMP/timebase.log" 2>&1 &
 TIMEBASE_PID=$!; E2E_PIDS+=("$TIMEBASE_PID")
-start_app follow --audio-type JACK --tempo-source jack
-wait_said "tempo 190.00 BPM (JACK transport), SYNC division 1/32." 10
+e2e_start_headless_with follow --audio-type JACK --tempo-source jack
+e2e_wait_said "tempo 190.00 BPM (JACK transport), SYNC division 1/32." 10
 kill -TERM "$TIMEBASE_PID"; wait "$TIMEBASE_PID" 2>/dev/null || true
-wait_said "tempo 120.00 BPM (fixed), SYNC division 1/32" 10
-quit_app 0
+e2e_wait_said "tempo 120.00 BPM (fixed), SYNC division 1/32" 10
+e2e_quit_app TERM 0
 grep -q 'name="tempoSource" val="jack"' "$E2E_SETTINGS" || e2e_fail "the tempo source was not remembered"
-start_app fixed --audio-type JACK --tempo-source fixed --bpm 190
-wait_said "tempo 190.00 BPM (fixed), SYNC division 1/32." 10
-quit_app 0
+e2e_start_headless_with fixed --audio-type JACK --tempo-source fixed --bpm 190
+e2e_wait_said "tempo 190.00 BPM (fixed), SYNC division 1/32." 10
+e2e_quit_app TERM 0
 
 echo "== the JACK server killed and started again under the running app"
 e2e_new_home 2
@@ -123,7 +98,7 @@ cat >"$E2E_SETTINGS" <<'XML'
   <VALUE name="shouldMuteInput" val="0"/>
 </PROPERTIES>
 XML
-start_app loss
+e2e_start_headless_with loss
 jack_wait_port QUORIN:out_2 || { cat "$APP_LOG"; e2e_fail "the app did not show up on JACK"; }
 # The user rewires: one input moved to the other capture port.
 jack_disconnect system:capture_2 QUORIN:in_2
@@ -132,15 +107,15 @@ sleep 1.5   # the app looks at its connections twice a second
 wired="$(connections QUORIN)"
 
 kill -KILL "$JACK_SERVER_PID"; wait "$JACK_SERVER_PID" 2>/dev/null || true
-wait_said "went away (the JACK server stopped)" 10
+e2e_wait_said "went away (the JACK server stopped)" 10
 sleep 2
 kill -0 "$APP_PID" || e2e_fail "the app died with the server"
 
 jack_start_server "$RATE" "$PERIOD"
 jack_wait_port QUORIN:out_2 || { cat "$APP_LOG"; e2e_fail "the app's ports did not come back"; }
-wait_said "the audio device is back: JACK device 'system'" 10
+e2e_wait_said "the audio device is back: JACK device 'system'" 10
 wait_connections QUORIN "$wired" 10
-quit_app 0
+e2e_quit_app TERM 0
 grep -q 'deviceType="JACK"' "$E2E_SETTINGS" || e2e_fail "the device setup was not kept: $(cat "$E2E_SETTINGS")"
 grep -q 'name="shouldMuteInput" val="0"' "$E2E_SETTINGS" || e2e_fail "the mute setting was not kept"
 

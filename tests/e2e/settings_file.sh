@@ -15,34 +15,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 STARTED_LINE="saves and quits"
 
-# Starts the app headless with extra arguments; stderr goes through a pipe, so
-# a file size limit on the app does not stop its messages. $1 is a shell
-# snippet run first in the app's subshell (a ulimit), or "".
 start_app() {   # prelude name args...
-  local prelude=$1 name=$2; shift 2
-  APP_LOG="$E2E_TMP/$name.log"
-  (unset DISPLAY; eval "$prelude"; exec "$QUORIN_APP" --headless "$@") 2> >(cat >"$APP_LOG") &
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
+  local prelude=$1; shift
+  E2E_PRELUDE="$prelude" e2e_start_headless_with "$@"
 }
 
-wait_started() {   # seconds
-  local t
-  for t in $(seq $(($1 * 10))); do
-    grep -q "$STARTED_LINE" "$APP_LOG" 2>/dev/null && return 0
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  cat "$APP_LOG" >&2
-  e2e_fail "$(basename "$APP_LOG" .log): not up within $1 s"
-}
-
-quit_app() {   # signal expected-status
-  kill -"$1" "$APP_PID"
-  e2e_wait_exit "$APP_PID" 10
-  sleep 0.3   # the log's reader drains the pipe
-  [[ $APP_STATUS -eq $2 ]] || { cat "$APP_LOG" >&2; e2e_fail "exit status $APP_STATUS after SIG$1, expected $2"; }
-}
+# Up within 5 s: the app has said its last start-up line.
+wait_started() { e2e_wait_said "$STARTED_LINE" 5; }
 
 expect_said() {   # text...
   local text
@@ -91,12 +70,12 @@ for case in blob-invalid-utf8 blob-cut-entity blob-processing-ins blob-base64-si
   write_hostile "$case"
   cp "$E2E_SETTINGS" "$E2E_TMP/original"
   start_app "" "$case"
-  wait_started 5
+  wait_started
   expect_said "$E2E_SETTINGS" "cannot be read" "moved to $E2E_SETTINGS.unreadable-"
   aside=("$E2E_SETTINGS".unreadable-*)
   [[ -f ${aside[0]} ]] || e2e_fail "$case: nothing moved aside"
   cmp -s "${aside[0]}" "$E2E_TMP/original" || e2e_fail "$case: the file moved aside is not the original"
-  quit_app TERM 0
+  e2e_quit_app TERM 0
   "$QUORIN_STATE_TOOL" show "$E2E_SETTINGS" | grep -q 'id="mix" value="0.5' || e2e_fail "$case: no default state saved"
 done
 
@@ -114,8 +93,8 @@ for case in config-is-a-file read-only disk-full; do
   esac
   cp "$kept" "$E2E_TMP/before"
   start_app "$prelude" "$case"
-  wait_started 5
-  quit_app TERM 1
+  wait_started
+  e2e_quit_app TERM 1
   expect_said "could not save the settings to $E2E_SETTINGS" "$reason"
   cmp -s "$kept" "$E2E_TMP/before" || e2e_fail "$case: the old file changed"
   ls "$(dirname "$E2E_SETTINGS")"/QUORIN_temp* >/dev/null 2>&1 && e2e_fail "$case: a temporary file was left"
@@ -137,7 +116,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   e2e_wait_window "Error whilst saving the settings" 10 || e2e_fail "the failed save was not shown in the window"
   expect_said "could not save the settings to $E2E_SETTINGS: the file is read-only"
   kill -0 "$APP_PID" || e2e_fail "the app quit without asking"
-  quit_app TERM 1
+  e2e_quit_app TERM 1
   cmp -s "$E2E_SETTINGS" "$E2E_TMP/before" || e2e_fail "the read-only file changed"
 else
   echo "Xvfb or xdotool missing: window case skipped"
@@ -150,25 +129,25 @@ blob_of_text "$(cat "$E2E_TMP/loaded.xml")" "$E2E_TMP/loaded.quorin"
 stale="$HOME/.config/QUORIN_temp1a2b3c.settings"
 echo partial >"$stale"; touch -d '1 hour ago' "$stale"
 start_app "" sighup --state "$E2E_TMP/loaded.quorin"
-wait_started 5
+wait_started
 [[ -e $stale ]] && e2e_fail "the stale temporary file is still there"
-quit_app HUP 0
+e2e_quit_app HUP 0
 "$QUORIN_STATE_TOOL" show "$E2E_SETTINGS" | grep -q 'id="repeats" value="6' || e2e_fail "SIGHUP did not save the state"
 
 echo "== shouldMuteInput that is neither 0 nor 1 keeps the input muted"
 n=$((n + 1)); e2e_new_home "h$n"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="shouldMuteInput" val="banana"/>\n</PROPERTIES>\n' >"$E2E_SETTINGS"
 start_app "" mute
-wait_started 5
+wait_started
 expect_said "shouldMuteInput 'banana'" "stays muted"
-quit_app TERM 0
+e2e_quit_app TERM 0
 grep -q 'name="shouldMuteInput" val="1"' "$E2E_SETTINGS" || e2e_fail "the input was unmuted: $(cat "$E2E_SETTINGS")"
 
 echo "== a second signal during the quit leaves no temporary file"
 n=$((n + 1)); e2e_new_home "h$n"
 for round in 1 2 3 4 5; do
   start_app "" "second-$round"
-  wait_started 5
+  wait_started
   kill -TERM "$APP_PID"; kill -TERM "$APP_PID" 2>/dev/null || true
   e2e_wait_exit "$APP_PID" 10
   leftovers=("$HOME/.config"/QUORIN_temp*)

@@ -109,3 +109,35 @@ e2e_run_headless_once() {
   e2e_wait_exit "$APP_PID" 5
   [[ $APP_STATUS -eq 0 ]] || e2e_fail "the app exited with $APP_STATUS after SIGTERM"
 }
+
+# Starts the app headless with arguments; its stderr goes to $E2E_TMP/$1.log
+# (APP_LOG) through a pipe, so a file size limit on the app does not stop its
+# messages; its pid goes to APP_PID. E2E_PRELUDE, if set, is shell code run
+# first in the app's process (a ulimit).
+e2e_start_headless_with() {   # name args...
+  : "${QUORIN_APP:?QUORIN_APP must point at the standalone binary}"
+  local name=$1; shift
+  APP_LOG="$E2E_TMP/$name.log"
+  (unset DISPLAY; eval "${E2E_PRELUDE:-}"; exec "$QUORIN_APP" --headless "$@") 2> >(cat >"$APP_LOG") &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+
+# Waits up to $2 seconds for the app's stderr to hold the text $1.
+e2e_wait_said() {   # text seconds
+  local t
+  for t in $(seq $(($2 * 10))); do
+    grep -qF -- "$1" "$APP_LOG" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  cat "$APP_LOG" >&2
+  e2e_fail "the app never said: $1"
+}
+
+# Sends the signal $1 to the app and expects exit status $2.
+e2e_quit_app() {   # signal status
+  kill -"$1" "$APP_PID"
+  e2e_wait_exit "$APP_PID" 10
+  sleep 0.3   # the log's reader drains the pipe
+  [[ $APP_STATUS -eq $2 ]] || { cat "$APP_LOG" >&2; e2e_fail "exit status $APP_STATUS after SIG$1, expected $2"; }
+}
