@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Readouts.h"
+#include "rules/Controls.h"
 #include "rules/Parameters.h"
 
 #include <cmath>
@@ -33,9 +34,6 @@ constexpr int kMenuScales = 3;
 constexpr float kDragPixels = 180.0f * 0.5f;
 constexpr float kFineDragFactor = 0.1f;
 
-// SPEED moves in whole semitones: this many across its range.
-const float kSemitoneSteps = kParameters[kSpeedIndex].maximum - kParameters[kSpeedIndex].minimum;
-
 // One wheel notch, as the X11 wheel buttons report it.
 constexpr float kWheelNotch = 50.0f / 256.0f;
 
@@ -53,14 +51,15 @@ const std::array<KnobStep, kNumKnobs>& knobSteps()
 {
     static const float dbSpan = (float) (QuorinProcessor::volumeToDecibels (1.0f) - QuorinProcessor::volumeToDecibels (0.0f));
     static const std::array<KnobStep, kNumKnobs> steps { KnobStep { 0.01f, 0.001f }, KnobStep { 0.01f, 0.001f },
-                                                         KnobStep { 1.0f / kSemitoneSteps, 1.0f / kSemitoneSteps },
+                                                         KnobStep { 1.0f / kSemitoneSpan, 1.0f / kSemitoneSpan },
                                                          KnobStep { 1.0f / dbSpan, 0.1f / dbSpan } };
     return steps;
 }
 
+// SPEED moves in whole semitones.
 float snapToSemitone (float value) noexcept
 {
-    return std::round (kSemitoneSteps * value) / kSemitoneSteps;
+    return speedKnobPosition ((float) semitonesAtKnobPosition (value));
 }
 
 bool isFine (const juce::ModifierKeys& mods) noexcept
