@@ -1,10 +1,9 @@
 // The committed images are exactly what tools/make_art draws: regenerate them
 // in memory and compare bytes with resources/ and with the embedded copies.
 
-#include "../../tools/QuorinArt.h"
-
 #include "BinaryData.h"
 #include "PixelFont.h"
+#include "QuorinArt.h"
 
 #include <gtest/gtest.h>
 
