@@ -4,8 +4,8 @@
 
 #include "BenchCommon.h"
 #include "engine/ReverseEngine.h"
-#include "dsp/ReverseEngineOracle.h"
-#include "dsp/TestSignals.h"
+#include "ReverseEngineOracle.h"
+#include "TestSignals.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/PanelRig.h"
+#include "PanelRig.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // does to it. Its agreement with the processor is checked with the processor.
 
 #include "BlockProcessor.h"
-#include "dsp/TestSignals.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // same output over seconds of varied material and moving controls.
 
 #include "engine/ReverseEngine.h"
-#include "dsp/ReverseEngineOracle.h"
-#include "dsp/TestSignals.h"
+#include "ReverseEngineOracle.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // records, where it reads, how taps fade, and what bad input does to it.
 
 #include "dsp/ReverseEngineProbe.h"
-#include "dsp/TestSignals.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 

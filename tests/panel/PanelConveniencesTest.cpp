@@ -6,7 +6,7 @@
 #include "PanelCanvas.h"
 #include "PixelFont.h"
 #include "support/PanelImages.h"
-#include "support/PanelRig.h"
+#include "PanelRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Mouse control of the panel, seen from the host: which parameter changes,
 // to what, and inside which gestures.
 
-#include "support/PanelRig.h"
+#include "PanelRig.h"
 
 #include <gtest/gtest.h>
 

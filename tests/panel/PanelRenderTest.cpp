@@ -3,7 +3,7 @@
 
 #include "PixelFont.h"
 #include "support/PanelImages.h"
-#include "support/PanelRig.h"
+#include "PanelRig.h"
 
 #include <gtest/gtest.h>
 
