@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quorinbench
+namespace quorin
 {
 
 // Samples per benchmark iteration: long enough to hide the loop around it.
@@ -192,4 +192,4 @@ inline int runWithRatios (int argc, char** argv)
     return 0;
 }
 
-} // namespace quorinbench
+} // namespace quorin

@@ -16,7 +16,7 @@
 namespace
 {
 
-using quorinbench::kBlock;
+using quorin::kBlock;
 
 constexpr double kRate = 48000.0;
 constexpr double kWorstSpeed = 2.0;   // 2^(12/12): SPEED at +12 semitones
@@ -25,7 +25,7 @@ const std::vector<float>& inputBlock()
 {
     static const std::vector<float> block = []
     {
-        quorintest::TestSignal signal (kRate);
+        quorin::TestSignal signal (kRate);
         std::vector<float> samples ((size_t) kBlock);
         for (auto& s : samples)
             s = signal.next();
@@ -53,7 +53,7 @@ void engineCalls (benchmark::State& state, double seconds, int repeats)
             sum += engine->process (x, seconds, kWorstSpeed, repeats);
         benchmark::DoNotOptimize (sum);
     }
-    quorinbench::countItems (state, kBlock);
+    quorin::countItems (state, kBlock);
 }
 
 // Runs the floor's maths for every sample of a block; itemsPerSample says how
@@ -61,7 +61,7 @@ void engineCalls (benchmark::State& state, double seconds, int repeats)
 template <typename Floor>
 void measureFloor (benchmark::State& state, Floor floorOf, int itemsPerSample)
 {
-    const auto& a = quorinbench::floorArguments();
+    const auto& a = quorin::floorArguments();
     for (auto _ : state)
     {
         double sum = 0.0;
@@ -69,26 +69,26 @@ void measureFloor (benchmark::State& state, Floor floorOf, int itemsPerSample)
             sum += floorOf (a, i);
         benchmark::DoNotOptimize (sum);
     }
-    quorinbench::countItems (state, itemsPerSample * kBlock);
+    quorin::countItems (state, itemsPerSample * kBlock);
 }
 
 void floorEngineCall (benchmark::State& state)
 {
-    measureFloor (state, quorinbench::engineCallFloor, 1);
+    measureFloor (state, quorin::engineCallFloor, 1);
 }
 
 void floorProcessorSample (benchmark::State& state)
 {
-    measureFloor (state, quorinbench::processorSampleFloor, 1);
+    measureFloor (state, quorin::processorSampleFloor, 1);
 }
 
 // One processor sample and two engine calls per stereo sample, per channel-sample.
 void floorStereoChannelSample (benchmark::State& state)
 {
-    measureFloor (state, [] (const quorinbench::FloorArguments& a, int i)
+    measureFloor (state, [] (const quorin::FloorArguments& a, int i)
     {
-        return quorinbench::processorSampleFloor (a, i) + quorinbench::engineCallFloor (a, i)
-               + quorinbench::engineCallFloor (a, (i + kBlock / 2) % kBlock);
+        return quorin::processorSampleFloor (a, i) + quorin::engineCallFloor (a, i)
+               + quorin::engineCallFloor (a, (i + kBlock / 2) % kBlock);
     }, 2);
 }
 
@@ -123,11 +123,11 @@ const bool registered = []
         const std::string engine = std::string ("Engine/") + s.name;
         const std::string oracle = std::string ("Oracle/") + s.name;
         benchmark::RegisterBenchmark (engine.c_str(), engineCalls<quorin::ReverseEngine>, s.seconds, s.repeats);
-        benchmark::RegisterBenchmark (oracle.c_str(), engineCalls<quorintest::ReverseEngineOracle>, s.seconds, s.repeats);
+        benchmark::RegisterBenchmark (oracle.c_str(), engineCalls<quorin::ReverseEngineOracle>, s.seconds, s.repeats);
         // The floor per channel-sample: one tanh and one tan per engine call plus
         // a stereo sample's share of the processor's exp, sin and cos.
-        quorinbench::comparisons().push_back ({ engine + ", per call (channel-sample)", engine, "Floor/StereoChannelSample", oracle,
-                                                s.maxTimesFloor, s.minTimesFasterThanOracle, "Floor/EngineCall" });
+        quorin::comparisons().push_back ({ engine + ", per call (channel-sample)", engine, "Floor/StereoChannelSample", oracle,
+                                           s.maxTimesFloor, s.minTimesFasterThanOracle, "Floor/EngineCall" });
     }
     return true;
 }();

@@ -9,5 +9,5 @@
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    return quorinbench::runWithRatios (argc, argv);
+    return quorin::runWithRatios (argc, argv);
 }

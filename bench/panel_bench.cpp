@@ -11,7 +11,7 @@ namespace
 {
 // A state that draws every part: long arcs, a four-character readout,
 // all REPEATS cells and both buttons darkened.
-void busyState (panel_test::PanelRig& rig)
+void busyState (quorin::PanelRig& rig)
 {
     rig.set ("mix", 0.9f);
     rig.set ("clock", 0.674f);
@@ -24,7 +24,7 @@ void busyState (panel_test::PanelRig& rig)
 
 void BM_PanelRebuild (benchmark::State& state)
 {
-    panel_test::PanelRig rig;
+    quorin::PanelRig rig;
     busyState (rig);
 
     for (auto _ : state)
@@ -38,7 +38,7 @@ BENCHMARK (BM_PanelRebuild)->Unit (benchmark::kMicrosecond);
 // A repaint of an unchanged panel, as the window system asks for one.
 void BM_PanelPaint3x (benchmark::State& state)
 {
-    panel_test::PanelRig rig (3);
+    quorin::PanelRig rig (3);
     busyState (rig);
     juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
     juce::Graphics g (screen);
@@ -51,7 +51,7 @@ BENCHMARK (BM_PanelPaint3x)->Unit (benchmark::kMicrosecond);
 // What one change costs at 3x: the poll's rebuild and the paint that follows.
 void BM_PanelChangeAndPaint3x (benchmark::State& state)
 {
-    panel_test::PanelRig rig (3);
+    quorin::PanelRig rig (3);
     busyState (rig);
     juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
     juce::Graphics g (screen);
@@ -69,7 +69,7 @@ BENCHMARK (BM_PanelChangeAndPaint3x)->Unit (benchmark::kMicrosecond);
 
 void BM_PanelIdlePoll (benchmark::State& state)
 {
-    panel_test::PanelRig rig;
+    quorin::PanelRig rig;
     busyState (rig);
 
     // At 30 ticks a second, the share of a core is 30 x this time.

@@ -47,7 +47,7 @@ void processBlocks (benchmark::State& state, bool worstCase)
     for (auto _ : state)
         runOneBlock();
 
-    quorinbench::countItems (state, kChannels * blockSize);
+    quorin::countItems (state, kChannels * blockSize);
 }
 
 const bool registered = []
@@ -58,10 +58,10 @@ const bool registered = []
         {
             const auto benchmarkName = std::string (name) + "/" + std::to_string (blockSize);
             benchmark::RegisterBenchmark (benchmarkName.c_str(), processBlocks, worstCase)->Arg (blockSize);
-            quorinbench::comparisons().push_back ({ benchmarkName + ", stereo 48 kHz, per channel-sample", benchmarkName + "/" + std::to_string (blockSize),
-                                                    "Floor/StereoChannelSample", "Oracle/repeats10_window0.04s_speed2",
-                                                    worstCase ? 4.0 : 0.0, 0.0, "Floor/EngineCall",
-                                                    kChannels * kSampleRate, worstCase ? 100.0 : 0.0 });
+            quorin::comparisons().push_back ({ benchmarkName + ", stereo 48 kHz, per channel-sample", benchmarkName + "/" + std::to_string (blockSize),
+                                               "Floor/StereoChannelSample", "Oracle/repeats10_window0.04s_speed2",
+                                               worstCase ? 4.0 : 0.0, 0.0, "Floor/EngineCall",
+                                               kChannels * kSampleRate, worstCase ? 100.0 : 0.0 });
         }
     }
     return true;

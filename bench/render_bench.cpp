@@ -85,7 +85,7 @@ void bareProcessBlock (benchmark::State& state)
         quorin::processInBlocks (*processor, audio, { quorin::kRenderBlock });
         benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
-    quorinbench::countItems (state, kChannels * source.getNumSamples());
+    quorin::countItems (state, kChannels * source.getNumSamples());
 }
 
 // One 24-bit stereo WAV file read, processed and written as 24-bit WAV.
@@ -102,7 +102,7 @@ void renderOneFile (benchmark::State& state)
         if (result.error.isNotEmpty())
             state.SkipWithError (result.error.toRawUTF8());
     }
-    quorinbench::countItems (state, kChannels * (int) (kFileSeconds * kSampleRate));
+    quorin::countItems (state, kChannels * (int) (kFileSeconds * kSampleRate));
 }
 
 // A batch of files on `jobs` threads, in wall-clock time.
@@ -123,7 +123,7 @@ void renderBatch (benchmark::State& state)
                 state.SkipWithError (outcome.result.error.toRawUTF8());
         });
     }
-    quorinbench::countItems (state, kChannels * kBatchFiles * (int) (kBatchFileSeconds * kSampleRate));
+    quorin::countItems (state, kChannels * kBatchFiles * (int) (kBatchFileSeconds * kSampleRate));
 }
 
 const bool registered = []
@@ -133,9 +133,9 @@ const bool registered = []
     for (const int jobs : { 1, 2 })
         benchmark::RegisterBenchmark ("Render/batch", renderBatch)->Arg (jobs)->ArgName ("jobs")->UseRealTime()->Unit (benchmark::kMillisecond);
 
-    quorinbench::comparisons().push_back ({ "Render/file, a stereo 48 kHz 24-bit WAV, per channel-sample", "Render/file",
+    quorin::comparisons().push_back ({ "Render/file, a stereo 48 kHz 24-bit WAV, per channel-sample", "Render/file",
                                             "Render/bare_processBlock", "", 1.2, 0.0, "", kChannels * kSampleRate, 100.0 });
-    quorinbench::comparisons().push_back ({ "Render/batch of 4 files on 2 threads, per channel-sample (wall clock)", "Render/batch/jobs:2/real_time",
+    quorin::comparisons().push_back ({ "Render/batch of 4 files on 2 threads, per channel-sample (wall clock)", "Render/batch/jobs:2/real_time",
                                             "", "Render/batch/jobs:1/real_time", 0.0, 1.7 });
     return true;
 }();

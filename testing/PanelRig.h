@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace panel_test
+namespace quorin
 {
 struct PanelRig
 {
@@ -167,4 +167,4 @@ private:
         return "?";
     }
 };
-} // namespace panel_test
+} // namespace quorin

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quorintest
+namespace quorin
 {
 
 // The reverse delay written out step by step in its plainest form: nothing
@@ -186,4 +186,4 @@ private:
     }
 };
 
-} // namespace quorintest
+} // namespace quorin

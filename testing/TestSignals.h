@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace quorintest
+namespace quorin
 {
 
 // Deterministic programme material for the engine: a rotation of segments
@@ -46,4 +46,4 @@ private:
     long long n = 0;
 };
 
-} // namespace quorintest
+} // namespace quorin

@@ -25,7 +25,7 @@ struct Stereo
     explicit Stereo (int samples) : left ((size_t) samples), right ((size_t) samples) {}
 
     // Runs one block of the test signal; true when every output sample is finite.
-    bool run (BlockProcessor& block, quorintest::TestSignal& signal, const BlockControls& controls, double rate)
+    bool run (BlockProcessor& block, quorin::TestSignal& signal, const BlockControls& controls, double rate)
     {
         for (size_t i = 0; i < left.size(); ++i)
             left[i] = right[i] = signal.next();
@@ -66,7 +66,7 @@ TEST (BlockProcessor, ComesBackFromAnUnusableRateOrControls)
         for (const bool preparedBefore : { false, true })
         {
             auto block = std::make_unique<BlockProcessor>();
-            quorintest::TestSignal signal (kGoodRate);
+            quorin::TestSignal signal (kGoodRate);
             Stereo audio (512);
             if (preparedBefore)
             {

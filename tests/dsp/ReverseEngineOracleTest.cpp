@@ -18,8 +18,8 @@ namespace
 {
 
 using quorin::ReverseEngine;
-using quorintest::ReverseEngineOracle;
-using quorintest::TestSignal;
+using quorin::ReverseEngineOracle;
+using quorin::TestSignal;
 
 constexpr double kRunSeconds = 3.0;
 

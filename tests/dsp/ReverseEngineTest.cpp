@@ -21,7 +21,7 @@ using quorin::OutputStage;
 using quorin::ReverseEngine;
 using quorin::ReverseEngineProbe;
 using quorin::Slots;
-using quorintest::TestSignal;
+using quorin::TestSignal;
 
 constexpr int kW = ReverseEngine::kWindowSlots;
 constexpr double kNoise = 0.0005;

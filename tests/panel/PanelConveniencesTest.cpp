@@ -12,7 +12,7 @@
 
 #include <functional>
 
-using namespace panel_test;
+using namespace quorin;
 using Events = std::vector<std::string>;
 
 namespace

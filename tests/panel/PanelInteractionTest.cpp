@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace panel_test;
+using namespace quorin;
 using Events = std::vector<std::string>;
 
 namespace

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-using namespace panel_test;
+using namespace quorin;
 
 namespace
 {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <set>
 
-using namespace panel_test;
 using namespace quorin;
 
 namespace

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace panel_test
+namespace quorin
 {
 inline juce::Image decode (const char* data, int size)
 {
@@ -101,4 +101,4 @@ inline std::string compareWithGolden (const juce::Image& actual, const juce::Str
                         : name.toStdString() + ": " + diff
                               + " (if the change is intended, rerun with QUORIN_UPDATE_GOLDEN=1 and review tests/golden/)";
 }
-} // namespace panel_test
+} // namespace quorin
