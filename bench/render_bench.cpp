@@ -134,9 +134,9 @@ const bool registered = []
         benchmark::RegisterBenchmark ("Render/batch", renderBatch)->Arg (jobs)->ArgName ("jobs")->UseRealTime()->Unit (benchmark::kMillisecond);
 
     quorin::comparisons().push_back ({ "Render/file, a stereo 48 kHz 24-bit WAV, per channel-sample", "Render/file",
-                                            "Render/bare_processBlock", "", 1.2, 0.0, "", kChannels * kSampleRate, 100.0 });
+                                       "Render/bare_processBlock", "", 1.2, 0.0, "", kChannels * kSampleRate, 100.0 });
     quorin::comparisons().push_back ({ "Render/batch of 4 files on 2 threads, per channel-sample (wall clock)", "Render/batch/jobs:2/real_time",
-                                            "", "Render/batch/jobs:1/real_time", 0.0, 1.7 });
+                                       "", "Render/batch/jobs:1/real_time", 0.0, 1.7, "", 0.0, 0.0 });
     return true;
 }();
 } // namespace

@@ -79,7 +79,9 @@ TEST (BlockProcessor, ComesBackFromAnUnusableRateOrControls)
             for (int i = 0; i < 8; ++i)
                 finiteWhileBad = audio.run (*block, signal, c.controls, c.blockRate) && finiteWhileBad;
             if (c.finiteWhileBad)
+            {
                 EXPECT_TRUE (finiteWhileBad) << c.name;
+            }
 
             block->prepare (kGoodRate, kDefaults.clock, kDefaults.mix);
             bool finiteAfter = true;

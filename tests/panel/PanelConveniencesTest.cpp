@@ -213,7 +213,9 @@ TEST (PanelKeyboard, TabMovesAVisibleFocusRingThroughTheControls)
     for (int y = 0; y < quorin::kPanelHeight; ++y)
         for (int x = 0; x < quorin::kPanelWidth; ++x)
             if (! box.contains (x, y) && ! tipArea.contains (x, y))
+            {
                 ASSERT_EQ (canvas.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << "," << y;
+            }
 
     // Escape takes the ring away, and so does losing the keyboard focus.
     EXPECT_TRUE (rig.key (juce::KeyPress::escapeKey));

@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P (RatesAndLayouts, BlockProcessingReference,
                           ::testing::Values (ReferenceCase { 48000.0, 2, 256 },
                                              ReferenceCase { 44100.0, 1, 512 },
                                              ReferenceCase { 96000.0, 2, 1000 }),
-                          [] (const auto& info)
+                          [] (const auto& instance)
                           {
-                              const auto& c = info.param;
+                              const auto& c = instance.param;
                               return std::to_string ((int) c.sampleRate) + "Hz_" + std::to_string (c.channels) + "ch_block"
                                      + std::to_string (c.blockSize);
                           });

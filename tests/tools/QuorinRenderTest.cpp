@@ -107,8 +107,9 @@ std::unique_ptr<juce::AudioFormat> formatFor (Kind kind)
         case Kind::aiff24: return std::make_unique<juce::AiffAudioFormat>();
         case Kind::flac24: return std::make_unique<juce::FlacAudioFormat>();
         case Kind::ogg:    return std::make_unique<juce::OggVorbisAudioFormat>();
-        default:           return std::make_unique<juce::WavAudioFormat>();
+        case Kind::wav16: case Kind::wav24: case Kind::wav32f: break;
     }
+    return std::make_unique<juce::WavAudioFormat>();
 }
 
 juce::String extensionFor (Kind kind)
@@ -118,8 +119,9 @@ juce::String extensionFor (Kind kind)
         case Kind::aiff24: return ".aiff";
         case Kind::flac24: return ".flac";
         case Kind::ogg:    return ".ogg";
-        default:           return ".wav";
+        case Kind::wav16: case Kind::wav24: case Kind::wav32f: break;
     }
+    return ".wav";
 }
 
 int bitsFor (Kind kind)
@@ -128,8 +130,9 @@ int bitsFor (Kind kind)
     {
         case Kind::wav16: case Kind::ogg: return 16;
         case Kind::wav32f: return 32;
-        default: return 24;
+        case Kind::wav24: case Kind::aiff24: case Kind::flac24: break;
     }
+    return 24;
 }
 
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, Kind kind)
@@ -287,7 +290,9 @@ TEST (QuorinRender, OutputIsTheProcessorsBitForBit)
         const auto run = render (folder, args);
         ASSERT_EQ (run.exitCode, 0) << run.err;
         if (c.channels > 2)
+        {
             EXPECT_TRUE (run.out.contains ("3 channels; the first two are processed, 1 more pass through unchanged")) << run.out;
+        }
 
         const auto input = readAudio (folder[inputName]).samples;
         const auto output = readAudio (folder[c.outputName]);
@@ -441,14 +446,18 @@ TEST (QuorinRender, ErrorsAreNamedAndLeaveNothingBehind)
         EXPECT_TRUE (run.err.contains ("failed:")) << run.err;
         EXPECT_EQ (folder.partFiles().joinIntoString (" "), "");
         if (c.failedOutput != nullptr)
+        {
             EXPECT_FALSE (folder[c.failedOutput].exists());
+        }
 
         if (c.args.contains ("--out-dir"))
         {
             // The rest of the batch rendered; an existing output kept its content.
             EXPECT_TRUE (readAudio (folder["out/good.wav"]).samples.getNumSamples() > 0 || folder["out/good.wav"].loadFileAsString() == "old");
             if (folder["other.wav"].exists())
+            {
                 EXPECT_GT (readAudio (folder["out/other.wav"]).samples.getNumSamples(), 0);
+            }
         }
     }
 }
