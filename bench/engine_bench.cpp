@@ -1,5 +1,5 @@
 // Cost of one engine call against the floor (the math calls it cannot avoid)
-// and against the literal transcription kept with the tests. Ends with the
+// and against the literal transcription in the testing library. Ends with the
 // ratios and whether the targets hold.
 
 #include "BenchCommon.h"

@@ -22,6 +22,16 @@ void busyState (quorin::PanelRig& rig)
     rig.tick();
 }
 
+// The busy panel at 3x with an image to paint it into.
+struct BusyPanelAt3x
+{
+    BusyPanelAt3x() { busyState (rig); }
+
+    quorin::PanelRig rig { 3 };
+    juce::Image screen { juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true };
+    juce::Graphics g { screen };
+};
+
 void BM_PanelRebuild (benchmark::State& state)
 {
     quorin::PanelRig rig;
@@ -38,31 +48,25 @@ BENCHMARK (BM_PanelRebuild)->Unit (benchmark::kMicrosecond);
 // A repaint of an unchanged panel, as the window system asks for one.
 void BM_PanelPaint3x (benchmark::State& state)
 {
-    quorin::PanelRig rig (3);
-    busyState (rig);
-    juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
-    juce::Graphics g (screen);
+    BusyPanelAt3x panel;
 
     for (auto _ : state)
-        rig.editor->paint (g);
+        panel.rig.editor->paint (panel.g);
 }
 BENCHMARK (BM_PanelPaint3x)->Unit (benchmark::kMicrosecond);
 
 // What one change costs at 3x: the poll's rebuild and the paint that follows.
 void BM_PanelChangeAndPaint3x (benchmark::State& state)
 {
-    quorin::PanelRig rig (3);
-    busyState (rig);
-    juce::Image screen (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
-    juce::Graphics g (screen);
+    BusyPanelAt3x panel;
     float mix = 0.0f;
 
     for (auto _ : state)
     {
         mix = mix > 0.9f ? 0.0f : mix + 0.01f;
-        rig.storeRaw ("mix", mix);
-        rig.tick();
-        rig.editor->paint (g);
+        panel.rig.storeRaw ("mix", mix);
+        panel.rig.tick();
+        panel.rig.editor->paint (panel.g);
     }
 }
 BENCHMARK (BM_PanelChangeAndPaint3x)->Unit (benchmark::kMicrosecond);
