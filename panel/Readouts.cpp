@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "rules/Controls.h"
 #include "rules/Window.h"
+#include "rules/ValueTexts.h"
 
 #include <cmath>
 
@@ -11,22 +12,9 @@ namespace quorin
 {
 namespace
 {
-// A clock rate from here up is shown in whole kHz, below with one decimal.
-constexpr double kWholeKiloHertzFrom = 9950.0;
-
 juce::String signedInteger (long n)
 {
     return n > 0 ? "+" + juce::String (n) : juce::String (n);
-}
-
-juce::String clockRateText (float clock)
-{
-    const double rate = freeClockRate (clock);
-
-    if (rate >= kWholeKiloHertzFrom)
-        return juce::String (std::lround (rate / 1000.0)) + "K";
-
-    return juce::String (rate / 1000.0, 1) + "K";
 }
 
 juce::String onOff (bool on)
@@ -79,7 +67,7 @@ juce::String readoutText (int knob, float value, bool syncOn, int division)
             return juce::String (std::lround (value * 100.0f)) + "%";
 
         case kClockKnob:
-            return syncOn ? juce::String (divisionLabel (value, division)) : clockRateText (value);
+            return syncOn ? juce::String (divisionLabel (value, division)) : juce::String (clockRateText (value));
 
         case kSpeedKnob:
             return signedInteger (semitonesAtKnobPosition (value));

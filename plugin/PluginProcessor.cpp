@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -13,21 +14,40 @@ constexpr const char* kUiScaleAttr = "ui_scale";
 constexpr const char* kIdProperty    = "id";
 constexpr const char* kValueProperty = "value";
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorin::ParameterSpec& spec)
+// What hosts show for a value, and read back from typed text, as the value
+// texts have it. Text that reads as no value leaves the parameter where it is.
+struct ParameterTexts
+{
+    std::function<juce::String (float value, int maximumLength)> toText;
+    std::function<float (const juce::String&)> fromText;
+};
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorin::ParameterSpec& spec, const ParameterTexts& texts)
 {
     const juce::ParameterID id { spec.id };
+    const auto& toText = texts.toText;
+    const auto& fromText = texts.fromText;
 
     switch (spec.kind)
     {
         case quorin::ParameterKind::integer:
-            return std::make_unique<juce::AudioParameterInt> (id, spec.name, (int) spec.minimum, (int) spec.maximum, (int) spec.defaultValue);
+            return std::make_unique<juce::AudioParameterInt> (id, spec.name, (int) spec.minimum, (int) spec.maximum, (int) spec.defaultValue,
+                                                              juce::AudioParameterIntAttributes()
+                                                                  .withStringFromValueFunction ([toText] (int v, int n) { return toText ((float) v, n); })
+                                                                  .withValueFromStringFunction ([fromText] (const juce::String& t) { return juce::roundToInt (fromText (t)); }));
         case quorin::ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f,
+                                                               juce::AudioParameterBoolAttributes()
+                                                                   .withStringFromValueFunction ([toText] (bool v, int n) { return toText (v ? 1.0f : 0.0f, n); })
+                                                                   .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) > 0.5f; }));
         case quorin::ParameterKind::continuous:
             break;
     }
     return std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> { spec.minimum, spec.maximum, spec.step },
-                                                        spec.defaultValue);
+                                                        spec.defaultValue,
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withStringFromValueFunction (toText)
+                                                            .withValueFromStringFunction (fromText));
 }
 } // namespace
 
@@ -52,10 +72,30 @@ QuorinProcessor::~QuorinProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuorinProcessor::createParameterLayout()
 {
+    // The texts are asked for only once the processor is built.
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& spec : quorin::kParameters)
-        layout.add (makeParameter (spec));
+    {
+        const std::string id = spec.id;
+        ParameterTexts texts;
+        texts.toText = [this, id] (float value, int maximumLength)
+        {
+            const auto text = juce::String::fromUTF8 (quorin::valueToText (id, value, textContext()).c_str());
+            return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+        };
+        texts.fromText = [this, id] (const juce::String& text)
+        {
+            const auto value = quorin::textToValue (id, text.toStdString(), textContext());
+            return value ? *value : parameterState.getRawParameterValue (id)->load();
+        };
+        layout.add (makeParameter (spec, texts));
+    }
     return layout;
+}
+
+quorin::TextContext QuorinProcessor::textContext() const
+{
+    return { syncValue != nullptr && switchIsOn (syncValue->load()), syncTempo.load() };
 }
 
 //==============================================================================

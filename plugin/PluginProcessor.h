@@ -8,6 +8,7 @@
 #include "BlockProcessor.h"
 #include "rules/Controls.h"
 #include "rules/Parameters.h"
+#include "rules/ValueTexts.h"
 #include "rules/Window.h"
 #include "state/StateReader.h"
 
@@ -73,7 +74,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     std::atomic<int> syncDivisionIndex { -1 };
-    // The tempo the last block with SYNC on followed, for the panel to show.
+    // The tempo the last block with SYNC on followed, for the panel and the
+    // hosts' CLOCK text to show.
     std::atomic<double> syncTempo { quorin::kFallbackBpm };
 
     // The editor's pixel scale, always within kMinUiScale..kMaxUiScale.
@@ -81,7 +83,9 @@ public:
     void setUiScale (int scale) noexcept { uiScale.store (quorin::clampUiScale (scale)); }
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // SYNC and the tempo of the last synced block: CLOCK's text reads the division.
+    quorin::TextContext textContext() const;
     void applyState (const quorin::StateValues&);
     juce::ValueTree liveStateTree() const;
 

@@ -27,6 +27,23 @@ double freeClockRate (double clock) noexcept
     return (double) Slots::kWindowSlots / bufferSeconds (clock);
 }
 
+double divisionSeconds (int division, double bpm) noexcept
+{
+    return kDivBeats[(size_t) division] * 60.0 / bpm;
+}
+
+Divisions admissibleDivisions (double bpm) noexcept
+{
+    Divisions result;
+    for (int i = 0; i < kNumDivisions; ++i)
+    {
+        const double seconds = divisionSeconds (i, bpm);
+        if (seconds >= kMinSyncedSeconds && seconds <= kMaxSyncedSeconds)
+            result.index[(size_t) result.count++] = i;
+    }
+    return result;
+}
+
 WindowChoice chooseWindow (float clock, bool syncOn, double bpm) noexcept
 {
     const double freeSeconds = bufferSeconds (clock);
@@ -34,24 +51,13 @@ WindowChoice chooseWindow (float clock, bool syncOn, double bpm) noexcept
     if (! syncOn)
         return { freeSeconds, -1 };
 
-    std::array<int, kNumDivisions> admissible {};
-    std::array<double, kNumDivisions> lengths {};
-    int numAdmissible = 0;
-
-    for (int i = 0; i < kNumDivisions; ++i)
-    {
-        lengths[(size_t) i] = kDivBeats[(size_t) i] * 60.0 / bpm;
-
-        if (lengths[(size_t) i] >= kMinSyncedSeconds && lengths[(size_t) i] <= kMaxSyncedSeconds)
-            admissible[(size_t) numAdmissible++] = i;
-    }
-
-    if (numAdmissible == 0)
+    const auto divisions = admissibleDivisions (bpm);
+    if (divisions.count == 0)
         return { freeSeconds, -1 };
 
-    const auto k = std::clamp (std::lround ((numAdmissible - 1) * (double) clock), 0L, (long) numAdmissible - 1);
-    const int division = admissible[(size_t) k];
-    return { std::clamp (lengths[(size_t) division], kMinSyncedSeconds, kMaxSyncedSeconds), division };
+    const auto k = std::clamp (std::lround ((divisions.count - 1) * (double) clock), 0L, (long) divisions.count - 1);
+    const int division = divisions.index[(size_t) k];
+    return { std::clamp (divisionSeconds (division, bpm), kMinSyncedSeconds, kMaxSyncedSeconds), division };
 }
 
 const char* divisionLabel (float clock, int division) noexcept

@@ -27,6 +27,18 @@ inline constexpr double kMinUsableBpm = 1.0;
 inline constexpr double kMinSyncedSeconds = 0.04;
 inline constexpr double kMaxSyncedSeconds = 4.0;
 
+// A division's length in seconds at a tempo.
+double divisionSeconds (int division, double bpm) noexcept;
+
+// The divisions whose length at a tempo lies within the synced bounds,
+// longest first: the ones CLOCK spreads over with SYNC on.
+struct Divisions
+{
+    std::array<int, kNumDivisions> index {};
+    int count = 0;
+};
+Divisions admissibleDivisions (double bpm) noexcept;
+
 // The window length a block uses and the division it picked (-1: none).
 struct WindowChoice
 {
