@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "PluginProcessor.h"
+#include "PresetMenu.h"
 #include "Readouts.h"
 #include "rules/Controls.h"
 #include "rules/Parameters.h"
@@ -293,7 +294,13 @@ void QuorinEditor::showScaleMenu()
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
-    scaleMenu().showMenuAsync (juce::PopupMenu::Options(),
+    auto menu = scaleMenu();
+
+    // Preset items act by themselves; they reach scaleMenuChosen as 0.
+    menu.addSeparator();
+    quorin::addPresetItems (menu, proc, this);
+
+    menu.showMenuAsync (juce::PopupMenu::Options(),
                         [safeThis = juce::Component::SafePointer<QuorinEditor> (this)] (int result)
                         {
                             if (safeThis != nullptr)

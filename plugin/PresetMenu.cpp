@@ -1,0 +1,106 @@
+#include "PresetMenu.h"
+
+#include "PluginProcessor.h"
+#include "Presets.h"
+
+namespace quorin
+{
+namespace
+{
+constexpr const char* kTitle = "QUORIN";
+
+using SafeComponent = juce::Component::SafePointer<juce::Component>;
+
+void showMessage (const juce::String& text, SafeComponent parent)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (kTitle)
+                                      .withMessage (text)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (parent.getComponent()),
+                                  nullptr);
+}
+
+void reportFailure (const juce::Result& result, SafeComponent parent)
+{
+    if (result.failed())
+        showMessage (result.getErrorMessage(), parent);
+}
+
+void askThen (const juce::String& question, const juce::String& yes, SafeComponent parent, std::function<void()> then)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle (kTitle)
+                                      .withMessage (question)
+                                      .withButton (yes)
+                                      .withButton ("Cancel")
+                                      .withAssociatedComponent (parent.getComponent()),
+                                  [then = std::move (then)] (int button) { if (button == 1) then(); });
+}
+
+void saveAs (const juce::String& name, QuorinProcessor& processor, SafeComponent parent)
+{
+    const PresetLibrary library;
+    auto save = [name, &processor, parent] { reportFailure (PresetLibrary().save (name, processor), parent); };
+
+    if (const auto existing = library.findUserPreset (name))
+        askThen ("A preset named \"" + existing->name + "\" exists. Replace it?", "Replace", parent, save);
+    else
+        save();
+}
+
+void askForNameAndSave (QuorinProcessor& processor, SafeComponent parent)
+{
+    auto* window = new juce::AlertWindow ("Save preset", "Name of the new preset:", juce::MessageBoxIconType::NoIcon,
+                                          parent.getComponent());
+    window->addTextEditor ("name", {});
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The window stays alive until its callback has run.
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, &processor, parent] (int button)
+    {
+        if (button == 1)
+            saveAs (window->getTextEditorContents ("name"), processor, parent);
+    }), true);
+}
+
+juce::PopupMenu presetList (QuorinProcessor& processor, SafeComponent parent, const std::vector<Preset>& userPresets)
+{
+    juce::PopupMenu list;
+    for (const auto& preset : PresetLibrary::factoryPresets())
+        list.addItem (preset.name, [preset, &processor, parent] { reportFailure (PresetLibrary::load (preset, processor), parent); });
+
+    list.addSectionHeader ("Your presets");
+    if (userPresets.empty())
+        list.addItem ("(none saved yet)", false, false, [] {});
+    for (const auto& preset : userPresets)
+        list.addItem (preset.name, [preset, &processor, parent] { reportFailure (PresetLibrary::load (preset, processor), parent); });
+    return list;
+}
+
+juce::PopupMenu deleteList (SafeComponent parent, const std::vector<Preset>& userPresets)
+{
+    juce::PopupMenu list;
+    for (const auto& preset : userPresets)
+        list.addItem (preset.name, [preset, parent]
+        {
+            askThen ("Delete the preset \"" + preset.name + "\"?\n" + preset.file.getFullPathName(), "Delete", parent,
+                     [preset, parent] { reportFailure (PresetLibrary::remove (preset), parent); });
+        });
+    return list;
+}
+} // namespace
+
+void addPresetItems (juce::PopupMenu& menu, QuorinProcessor& processor, juce::Component* dialogParent)
+{
+    const SafeComponent parent (dialogParent);
+    const auto userPresets = PresetLibrary().userPresets();
+
+    menu.addSubMenu ("Presets", presetList (processor, parent, userPresets));
+    menu.addItem ("Save preset...", [&processor, parent] { askForNameAndSave (processor, parent); });
+    menu.addSubMenu ("Delete preset", deleteList (parent, userPresets), ! userPresets.empty());
+}
+} // namespace quorin

@@ -1,0 +1,161 @@
+#include "Presets.h"
+
+#include "PluginProcessor.h"
+#include "QuorinPresetData.h"
+#include "StateFiles.h"
+
+namespace quorin
+{
+namespace
+{
+const juce::String kAppFolder = "QUORIN";
+const juce::String kPresetsFolder = "presets";
+
+struct FactoryEntry
+{
+    const char* resource;   // the embedded file (resources/presets/), as juce_add_binary_data names it
+    const char* name;
+    const char* description;
+};
+
+const FactoryEntry kFactory[] {
+    { "guitar_swell_preset", "Reversed Guitar Swell", "Chords swell back in reversed about a second and a half later, then fade over three soft repeats." },
+    { "ghost_vocal_preset", "Half-Speed Ghost Vocal", "An octave down and reversed: a slow, dark shadow behind a voice." },
+    { "reverse_drums_preset", "Synced 1/8 Reverse Drums", "Eighth-note reversed hits locked to the tempo, two repeats, for loops and beats." },
+    { "dark_wash_preset", "Dark Ten-Repeat Wash", "The longest, darkest window with all ten repeats: a murky backwards ambience." },
+    { "octave_shimmer_preset", "Octave-Up Shimmer", "Short windows played an octave up, four repeats glittering above the dry sound." },
+    { "fifth_sparkle_preset", "Fifth-Up Sparkle", "A fifth above and reversed, three bright repeats for arpeggios and leads." },
+    { "tape_slap_preset", "Rewind Slap", "The shortest window, one repeat: a quick tape-rewind flick after each note." },
+    { "full_reverse_preset", "Fully Reversed", "Only the wet signal: everything comes back backwards, once, at pitch." },
+    { "dotted_bloom_preset", "Dotted-Quarter Bloom", "Dotted quarters in time with the tempo and five repeats, for pads and swells." },
+    { "fourth_drone_preset", "Fourth-Below Drone", "A fourth lower with eight repeats on a long window: a low reversed drone." },
+    { "lofi_chop_preset", "Lo-Fi Crunch", "The slowest recording clock, a fifth down and pushed: grainy, crunchy reverse." },
+    { "sixteenth_stutter_preset", "Sixteenth Stutter", "Sixteenth-note reversed stutters in time, four repeats, for rhythmic glitches." },
+    { "backwards_air_preset", "Backwards Air", "A little reversed ambience mixed low under the dry signal, two repeats." },
+};
+
+// Built-in presets have no file of their own; a user preset's file is named
+// by the state-file reader's message.
+juce::String loadFailure (const Preset& preset, const juce::String& problem)
+{
+    return "The preset \"" + preset.name + "\"" + (preset.isFactory() ? " (built in)" : "") + " cannot be loaded. " + problem
+         + " Nothing was changed.";
+}
+
+// Every parameter's gesture opens before the first value changes and closes
+// after the last, so a host records the preset as one step.
+struct AllParameterGestures
+{
+    explicit AllParameterGestures (QuorinProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->beginChangeGesture();
+    }
+
+    ~AllParameterGestures()
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->endChangeGesture();
+    }
+
+    QuorinProcessor& processor;
+};
+} // namespace
+
+PresetLibrary::PresetLibrary (juce::File userFolder) : folder (std::move (userFolder)) {}
+
+juce::File PresetLibrary::userFolderFor (const juce::String& xdgDataHome, const juce::File& home)
+{
+    const auto dataHome = juce::File::isAbsolutePath (xdgDataHome) ? juce::File (xdgDataHome)
+                                                                   : home.getChildFile (".local").getChildFile ("share");
+    return dataHome.getChildFile (kAppFolder).getChildFile (kPresetsFolder);
+}
+
+juce::File PresetLibrary::defaultUserFolder()
+{
+    return userFolderFor (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}),
+                          juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+}
+
+std::vector<Preset> PresetLibrary::factoryPresets()
+{
+    std::vector<Preset> presets;
+    for (const auto& entry : kFactory)
+    {
+        Preset preset;
+        preset.name = entry.name;
+        preset.description = entry.description;
+        preset.data = QuorinPresetData::getNamedResource (entry.resource, preset.size);
+        jassert (preset.data != nullptr);   // every entry names a file in resources/presets
+        if (preset.data != nullptr)
+            presets.push_back (preset);
+    }
+    return presets;
+}
+
+std::vector<Preset> PresetLibrary::userPresets() const
+{
+    std::vector<Preset> presets;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + kFileSuffix))
+    {
+        Preset preset;
+        preset.name = file.getFileNameWithoutExtension();
+        preset.file = file;
+        presets.push_back (preset);
+    }
+    std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b) { return a.name.compareNatural (b.name) < 0; });
+    return presets;
+}
+
+std::optional<Preset> PresetLibrary::findUserPreset (const juce::String& name) const
+{
+    for (auto& preset : userPresets())
+        if (preset.name == fileNameFor (name))
+            return preset;
+    return std::nullopt;
+}
+
+juce::Result PresetLibrary::load (const Preset& preset, QuorinProcessor& processor)
+{
+    const int scale = processor.getUiScale();
+    juce::Result loaded = juce::Result::ok();
+    {
+        AllParameterGestures gestures (processor);
+        loaded = preset.isFactory() ? processor.restoreState (preset.data, (size_t) preset.size)
+                                    : loadStateFile (processor, preset.file);
+    }
+    processor.setUiScale (scale);
+
+    return loaded ? loaded : juce::Result::fail (loadFailure (preset, loaded.getErrorMessage()));
+}
+
+juce::String PresetLibrary::fileNameFor (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name.trim()).trim();
+}
+
+juce::Result PresetLibrary::save (const juce::String& name, QuorinProcessor& processor) const
+{
+    const auto fileName = fileNameFor (name);
+    if (fileName.isEmpty())
+        return juce::Result::fail ("Give the preset a name.");
+
+    if (! folder.isDirectory())
+        if (const auto created = folder.createDirectory(); created.failed())
+            return juce::Result::fail ("The preset folder " + folder.getFullPathName() + " cannot be made: " + created.getErrorMessage());
+
+    const auto file = folder.getChildFile (fileName + kFileSuffix);
+    if (const auto saved = saveStateFile (processor, file); saved.failed())
+        return juce::Result::fail ("The preset \"" + fileName + "\" cannot be saved. " + saved.getErrorMessage());
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::remove (const Preset& preset)
+{
+    if (preset.isFactory())
+        return juce::Result::fail ("The preset \"" + preset.name + "\" is built in and cannot be deleted.");
+    if (! preset.file.deleteFile())
+        return juce::Result::fail ("The preset \"" + preset.name + "\" (" + preset.file.getFullPathName() + ") cannot be deleted.");
+    return juce::Result::ok();
+}
+} // namespace quorin

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "PresetAudition.h"
+#include "ProcessorFixture.h"
+#include "Presets.h"
+
+#include <set>
+
+using namespace quorin;
+
+namespace
+{
+juce::MemoryBlock stateOf (QuorinProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+struct TempFolder
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorin-presets", {}, false);
+    ~TempFolder() { folder.deleteRecursively(); }
+};
+
+// Records what a host hears, in order: gesture begins ("b"), value changes ("v")
+// and gesture ends ("e"), with the parameter's index.
+struct HostEar : juce::AudioProcessorListener
+{
+    std::vector<std::pair<char, int>> events;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.emplace_back ('v', index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.emplace_back ('b', index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.emplace_back ('e', index); }
+};
+} // namespace
+
+TEST (Presets, FactoryPresetsAreNamedDescribedAndDistinct)
+{
+    const auto presets = PresetLibrary::factoryPresets();
+    EXPECT_GE (presets.size(), 12u);
+
+    std::set<juce::String> names;
+    std::set<juce::String> states;
+    for (const auto& preset : presets)
+    {
+        EXPECT_TRUE (preset.name.isNotEmpty());
+        EXPECT_TRUE (preset.description.isNotEmpty()) << preset.name;
+        names.insert (preset.name);
+
+        QuorinProcessor processor;
+        ASSERT_TRUE (PresetLibrary::load (preset, processor).wasOk()) << preset.name;
+        states.insert (stateOf (processor).toBase64Encoding());
+    }
+    EXPECT_EQ (names.size(), presets.size());
+    EXPECT_EQ (states.size(), presets.size()) << "two factory presets set the same values";
+}
+
+// Each factory preset, heard on a plucked phrase: clearly unlike the default,
+// never clipping, and with a tail no longer than the one hosts are told of.
+TEST (Presets, FactoryPresetsSoundUnlikeTheDefault)
+{
+    juce::String error;
+    const auto reference = renderPreset (nullptr, error);
+
+    for (const auto& preset : PresetLibrary::factoryPresets())
+    {
+        SCOPED_TRACE (preset.name.toStdString());
+        const auto output = renderPreset (&preset, error);
+        ASSERT_TRUE (error.isEmpty()) << error;
+
+        const auto heard = hear (output, reference);
+        EXPECT_GT (heard.differenceDb, -12.0) << "too close to the default";
+        EXPECT_LT (heard.peakDb, -0.5) << "clips";
+        EXPECT_GT (heard.phraseRmsDb, -40.0) << "nearly silent";
+        QuorinProcessor loaded;
+        ASSERT_TRUE (PresetLibrary::load (preset, loaded).wasOk());
+        EXPECT_LE (heard.tailSeconds, loaded.getTailLengthSeconds()) << "the tail outlasts what hosts are told";
+    }
+}
+
+TEST (Presets, LoadingIsOneHostStepAndKeepsThePanelScale)
+{
+    QuorinProcessor processor;
+    processor.setUiScale (3);
+    HostEar ear;
+    processor.addListener (&ear);
+
+    const auto preset = PresetLibrary::factoryPresets().front();
+    ASSERT_TRUE (PresetLibrary::load (preset, processor).wasOk());
+    processor.removeListener (&ear);
+
+    EXPECT_EQ (processor.getUiScale(), 3);
+
+    const int count = (int) processor.getParameters().size();
+    ASSERT_GE ((int) ear.events.size(), 2 * count);
+    std::set<int> begun, ended;
+    bool valueSeen = false;
+    for (const auto& [kind, index] : ear.events)
+    {
+        if (kind == 'b')
+        {
+            EXPECT_FALSE (valueSeen) << "a gesture began after a value had changed";
+            begun.insert (index);
+        }
+        else if (kind == 'v')
+        {
+            EXPECT_EQ ((int) begun.size(), count) << "a value changed before every gesture had begun";
+            EXPECT_TRUE (ended.empty()) << "a value changed after a gesture had ended";
+            valueSeen = true;
+        }
+        else
+        {
+            ended.insert (index);
+        }
+    }
+    EXPECT_TRUE (valueSeen);
+    EXPECT_EQ ((int) ended.size(), count);
+}
+
+TEST (Presets, UserPresetsAreSavedListedLoadedAndDeleted)
+{
+    TempFolder temp;
+    const PresetLibrary library (temp.folder.getChildFile ("QUORIN").getChildFile ("presets"));
+    EXPECT_TRUE (library.userPresets().empty()) << "a folder not made yet holds no presets";
+
+    QuorinProcessor processor;
+    setParam (processor, "mix", 0.3f);
+    setParam (processor, "speed", -5.0f);
+    setParam (processor, "repeats", 7.0f);
+    processor.setUiScale (2);
+    const auto saved = stateOf (processor);
+    ASSERT_TRUE (library.save ("  Night Swell ", processor).wasOk());
+    setParam (processor, "mix", 0.9f);
+    ASSERT_TRUE (library.save ("Another/One", processor).wasOk());   // no folder separator in a file name
+
+    const auto listed = library.userPresets();
+    ASSERT_EQ (listed.size(), 2u);
+    EXPECT_EQ (listed[0].name, "AnotherOne");
+    EXPECT_EQ (listed[1].name, "Night Swell");
+    EXPECT_EQ (listed[1].file, library.userFolder().getChildFile ("Night Swell.preset"));
+
+    // Loaded into a processor with other values and another scale: the values
+    // come back, the scale stays.
+    QuorinProcessor other;
+    other.setUiScale (1);
+    ASSERT_TRUE (PresetLibrary::load (listed[1], other).wasOk());
+    EXPECT_FLOAT_EQ (rawParam (other, "mix"), 0.3f);
+    EXPECT_FLOAT_EQ (rawParam (other, "speed"), -5.0f);
+    EXPECT_FLOAT_EQ (rawParam (other, "repeats"), 7.0f);
+    EXPECT_EQ (other.getUiScale(), 1);
+    other.setUiScale (2);
+    EXPECT_EQ (stateOf (other), saved);
+
+    // Saving under a name that exists replaces that preset.
+    ASSERT_TRUE (library.findUserPreset ("Night Swell").has_value());
+    ASSERT_TRUE (library.save ("Night Swell", processor).wasOk());
+    EXPECT_EQ (library.userPresets().size(), 2u);
+    ASSERT_TRUE (PresetLibrary::load (*library.findUserPreset ("Night Swell"), other).wasOk());
+    EXPECT_FLOAT_EQ (rawParam (other, "mix"), 0.9f);
+
+    ASSERT_TRUE (PresetLibrary::remove (listed[1]).wasOk());
+    ASSERT_EQ (library.userPresets().size(), 1u);
+    EXPECT_EQ (library.userPresets()[0].name, "AnotherOne");
+    EXPECT_FALSE (PresetLibrary::remove (PresetLibrary::factoryPresets().front()).wasOk());
+}
+
+TEST (Presets, SavingThatCannotBeDoneSaysWhy)
+{
+    TempFolder temp;
+    QuorinProcessor processor;
+
+    const PresetLibrary library (temp.folder);
+    const auto unnamed = library.save (" / ", processor);
+    EXPECT_EQ (unnamed.getErrorMessage(), "Give the preset a name.");
+
+    // The folder cannot be made where a file stands in its way.
+    ASSERT_TRUE (temp.folder.createDirectory());
+    const auto blocker = temp.folder.getChildFile ("QUORIN");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    const PresetLibrary blocked (blocker.getChildFile ("presets"));
+    const auto failed = blocked.save ("Swell", processor);
+    ASSERT_TRUE (failed.failed());
+    EXPECT_TRUE (failed.getErrorMessage().contains (blocker.getChildFile ("presets").getFullPathName())) << failed.getErrorMessage();
+}
+
+// A preset file that cannot be read: a message naming the preset and its
+// file, and the processor exactly as it was.
+TEST (Presets, BadPresetFileGetsItsMessageAndChangesNothing)
+{
+    TempFolder temp;
+    ASSERT_TRUE (temp.folder.createDirectory());
+
+    QuorinProcessor good;
+    setParam (good, "mix", 0.2f);
+    juce::MemoryBlock goodState = stateOf (good);
+    juce::MemoryBlock cutOff (goodState.getData(), goodState.getSize() / 2);
+    juce::MemoryBlock huge (100 * 1024, true);
+    juce::MemoryBlock noise (300);
+    juce::Random random (7);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::MemoryBlock> contents;   // nothing: the file does not exist
+        const char* says;
+    };
+    const Case cases[] {
+        { "Missing", std::nullopt, "no such file" },
+        { "Empty", juce::MemoryBlock(), "" },
+        { "Cut Off", cutOff, "" },
+        { "Noise", noise, "" },
+        { "Huge", huge, "too large" },
+    };
+
+    QuorinProcessor processor;
+    setParam (processor, "speed", 4.0f);
+    setParam (processor, "sync", 1.0f);
+    processor.setUiScale (2);
+    const auto before = stateOf (processor);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Preset preset;
+        preset.name = c.name;
+        preset.file = temp.folder.getChildFile (juce::String (c.name) + PresetLibrary::kFileSuffix);
+        if (c.contents)
+            ASSERT_TRUE (preset.file.replaceWithData (c.contents->getData(), c.contents->getSize()));
+
+        const auto result = PresetLibrary::load (preset, processor);
+        ASSERT_TRUE (result.failed());
+        const auto message = result.getErrorMessage();
+        EXPECT_TRUE (message.contains ("\"" + preset.name + "\"")) << message;
+        EXPECT_TRUE (message.contains (preset.file.getFullPathName())) << message;
+        EXPECT_TRUE (message.contains (c.says)) << message;
+        EXPECT_TRUE (message.endsWith ("Nothing was changed.")) << message;
+        EXPECT_EQ (stateOf (processor), before);
+    }
+}
+
+TEST (Presets, UserFolderFollowsXdgDataHome)
+{
+    const juce::File home ("/home/player");
+    struct Case { const char* xdg; const char* folder; };
+    const Case cases[] {
+        { "/data/player", "/data/player/QUORIN/presets" },
+        { "", "/home/player/.local/share/QUORIN/presets" },
+        { "relative/share", "/home/player/.local/share/QUORIN/presets" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetLibrary::userFolderFor (c.xdg, home).getFullPathName(), c.folder) << "XDG_DATA_HOME=" << c.xdg;
+}
