@@ -12,18 +12,19 @@ struct ExpectedParameter
     const char* name;
     float minimum, maximum, defaultValue;
     float step;   // 0.001 for the knobs, 1 for counts and switches
+    const char* defaultText;   // UTF-8, what a host shows at the default
 
     float normalise (float value) const { return (value - minimum) / (maximum - minimum); }
 };
 
 inline constexpr ExpectedParameter kExpectedParameters[] {
-    { "mix",     "Mix",               0.0f,  1.0f, 0.5f,  0.001f },
-    { "clock",   "Clock",             0.0f,  1.0f, 0.5f,  0.001f },
-    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f, 1.0f  },
-    { "volume",  "Volume",            0.0f,  1.0f, 0.87f, 0.001f },
-    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f,  1.0f   },
-    { "sync",    "Sync",              0.0f,  1.0f, 0.0f,  1.0f   },
-    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f,  1.0f   },
+    { "mix",     "Mix",               0.0f,  1.0f, 0.5f,  0.001f, "50 %" },
+    { "clock",   "Clock",             0.0f,  1.0f, 0.5f,  0.001f, "5.6K \xC2\xB7 1.3371 s" },
+    { "speed",   "Speed (semitones)", -12.0f, 12.0f, 0.0f, 1.0f, "0 st" },
+    { "volume",  "Volume",            0.0f,  1.0f, 0.87f, 0.001f, "+0.0 dB" },
+    { "repeats", "Repeats",           1.0f, 10.0f, 1.0f,  1.0f,  "1" },
+    { "sync",    "Sync",              0.0f,  1.0f, 0.0f,  1.0f,  "off" },
+    { "bypass",  "Bypass",            0.0f,  1.0f, 0.0f,  1.0f,  "off" },
 };
 
 inline constexpr int kNumParameters = (int) std::size (kExpectedParameters);

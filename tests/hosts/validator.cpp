@@ -392,13 +392,19 @@ juce::String checkParameterList (const PluginUnderTest& plugin, juce::AudioPlugi
             return describe (plugin) + " parameter \"" + expected.name + "\" defaults to " + juce::String (param->getDefaultValue())
                  + " (normalised), not " + juce::String (expected.normalise (expected.defaultValue));
 
+        // VST3 hosts ask the plug-in for its texts; LV2 hosts format the numbers themselves.
+        const auto defaultText = juce::String::fromUTF8 (expected.defaultText);
+        if (plugin.format == Format::vst3 && param->getText (param->getDefaultValue(), 128) != defaultText)
+            return describe (plugin) + " shows \"" + expected.name + "\" at its default as \"" + param->getText (param->getDefaultValue(), 128)
+                 + "\", not \"" + defaultText + "\"";
+
         // An LV2 plug-in's parameters are RDF subjects with no order: JUCE's LV2 host lists them by URI.
         if (plugin.format == Format::vst3 && param->getParameterIndex() <= previousIndex)
             return describe (plugin) + " lists \"" + expected.name + "\" out of order (at " + juce::String (param->getParameterIndex()) + ")";
         previousIndex = param->getParameterIndex();
     }
     note (describe (plugin) + ": the seven parameters with their names and defaults"
-          + (plugin.format == Format::vst3 ? juce::String (", in order") : juce::String (" (LV2 gives parameters no order)")));
+          + (plugin.format == Format::vst3 ? juce::String (", their texts with units, in order") : juce::String (" (LV2 gives parameters no order)")));
     return {};
 }
 

@@ -30,6 +30,7 @@ TEST (ProcessorShell, ParametersAsAHostSeesThem)
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), expected.defaultValue);
         EXPECT_FLOAT_EQ (rawParam (p, expected.id), expected.defaultValue);
+        EXPECT_EQ (ranged->getText (ranged->getDefaultValue(), 128), juce::String::fromUTF8 (expected.defaultText));
     }
 }
 
