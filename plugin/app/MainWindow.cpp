@@ -1,5 +1,8 @@
 #include "MainWindow.h"
 
+#include "PluginProcessor.h"
+#include "PresetMenu.h"
+
 namespace quorin
 {
 namespace
@@ -25,6 +28,12 @@ void MainWindow::buttonClicked (juce::Button*)
     menu.addItem (saveState, "Save current state...");
     menu.addItem (loadState, "Load a saved state...");
     menu.addSeparator();
+    // The preset items act by themselves; they reach runMenuItem as 0.
+    if (auto* processor = dynamic_cast<QuorinProcessor*> (pluginHolder->processor.get()))
+    {
+        addPresetItems (menu, *processor, this);
+        menu.addSeparator();
+    }
     menu.addItem (resetState, "Reset to default state");
 
     juce::Component::SafePointer<MainWindow> safeThis (this);
