@@ -65,6 +65,14 @@ void askForNameAndSave (QuorinProcessor& processor, SafeComponent parent)
         if (button == 1)
             saveAs (window->getTextEditorContents ("name"), processor, parent);
     }), true);
+
+    // Typing the name should need no click into the field first.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::AlertWindow> (window)]
+    {
+        if (safe != nullptr)
+            if (auto* field = safe->getTextEditor ("name"))
+                field->grabKeyboardFocus();
+    });
 }
 
 juce::PopupMenu presetList (QuorinProcessor& processor, SafeComponent parent, const std::vector<Preset>& userPresets)
