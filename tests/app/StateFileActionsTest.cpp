@@ -5,6 +5,7 @@
 #include "app/StateFileActions.h"
 
 #include "ProcessorFixture.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ struct ActionsRig
         setParam (processor, QuorinProcessor::kMixId, 0.25f);
         setParam (processor, QuorinProcessor::kRepeatsId, 7.0f);
         settings.setValue (StateFileActions::kLastFileKey, remembered.getFullPathName());
-        folder.createDirectory();
     }
-
-    ~ActionsRig() { folder.deleteRecursively(); }
 
     juce::MemoryBlock state()
     {
@@ -31,10 +29,9 @@ struct ActionsRig
         return block;
     }
 
-    // Unique per process: ctest runs the tests of this file side by side.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("quorin-actions-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    juce::File remembered = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("remembered.quorin");
+    ScratchFolder scratch { "quorin-actions" };
+    juce::File folder = scratch.folder;
+    juce::File remembered = scratch["remembered.quorin"];
     QuorinProcessor processor;
     juce::PropertySet settings;
     juce::StringArray told;

@@ -12,6 +12,7 @@
 #include "AudioFiles.h"
 #include "HostedPlugin.h"
 #include "ProcessorRun.h"
+#include "ScratchFolder.h"
 #include "ExpectedParameters.h"
 #include "TestPlayHead.h"
 
@@ -60,13 +61,9 @@ struct Options
 };
 
 // A folder for the reference runs' files, removed with everything in it.
-struct WorkFolder
+struct WorkFolder : ScratchFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quorin-validator", {}, false);
-
-    WorkFolder() { folder.createDirectory(); }
-    ~WorkFolder() { folder.deleteRecursively(); }
+    WorkFolder() : ScratchFolder ("quorin-validator") {}
 };
 
 struct Context

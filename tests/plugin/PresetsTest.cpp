@@ -2,6 +2,7 @@
 
 #include "PresetAudition.h"
 #include "ProcessorFixture.h"
+#include "ScratchFolder.h"
 #include "Presets.h"
 
 #include <set>
@@ -17,10 +18,9 @@ juce::MemoryBlock stateOf (QuorinProcessor& p)
     return blob;
 }
 
-struct TempFolder
+struct TempFolder : ScratchFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorin-presets", {}, false);
-    ~TempFolder() { folder.deleteRecursively(); }
+    TempFolder() : ScratchFolder ("quorin-presets") {}
 };
 
 // Records what a host hears, in order: gesture begins ("b"), value changes ("v")

@@ -2,6 +2,7 @@
 
 #include "HostileStates.h"
 #include "ProcessorFixture.h"
+#include "ScratchFolder.h"
 #include "StateFiles.h"
 
 #include <filesystem>
@@ -12,13 +13,9 @@ using namespace quorin;
 namespace
 {
 // A fresh folder for one test, removed afterwards.
-struct ScratchFolder
+struct StateFilesFolder : ScratchFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quorin-state-files", {}, false);
-
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
+    StateFilesFolder() : ScratchFolder ("quorin-state-files") {}
 
     // Everything in it, hidden files too.
     juce::StringArray names() const
@@ -49,7 +46,7 @@ void moveSome (QuorinProcessor& p)
 
 TEST (StateFiles, SavedFilesAreTheBlobAndLoadBack)
 {
-    ScratchFolder scratch;
+    StateFilesFolder scratch;
     const auto file = scratch.folder.getChildFile ("mine.state");
     ASSERT_TRUE (file.replaceWithText ("an older file"));
 
@@ -69,7 +66,7 @@ TEST (StateFiles, SavedFilesAreTheBlobAndLoadBack)
 
 TEST (StateFiles, AFileThatCannotBeLoadedIsNamedWithWhatIsWrongAndChangesNothing)
 {
-    ScratchFolder scratch;
+    StateFilesFolder scratch;
 
     QuorinProcessor saved;
     moveSome (saved);
@@ -125,7 +122,7 @@ TEST (StateFiles, AFileThatCannotBeLoadedIsNamedWithWhatIsWrongAndChangesNothing
 
 TEST (StateFiles, AFailedSaveIsNamedWithTheReasonAndLeavesWhatWasThere)
 {
-    ScratchFolder scratch;
+    StateFilesFolder scratch;
     const auto plainFile = scratch.folder.getChildFile ("plain");
     ASSERT_TRUE (plainFile.replaceWithText ("kept"));
     const auto folder = scratch.folder.getChildFile ("folder");

@@ -5,6 +5,7 @@
 
 #include "PanelGeometry.h"
 #include "ProcessorFixture.h"
+#include "ScratchFolder.h"
 #include "TestPlayHead.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,16 +26,10 @@ constexpr double kCliBpm = 120.0;
 //==============================================================================
 // Files and runs.
 
-struct Folder
+struct Folder : ScratchFolder
 {
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorin-render-test", {}, false);
-    Folder() { dir.createDirectory(); }
-    ~Folder()
-    {
-        std::system (("chmod -R u+w '" + dir.getFullPathName() + "' 2>/dev/null").toRawUTF8());
-        dir.deleteRecursively();
-    }
-    juce::File operator[] (const juce::String& name) const { return dir.getChildFile (name); }
+    Folder() : ScratchFolder ("quorin-render-test") {}
+    const juce::File& dir = folder;
 
     // Leftovers of a write: temporary files are hidden ones ending in ".part".
     juce::StringArray partFiles() const
