@@ -11,6 +11,21 @@ constexpr const char* kTitle = "QUORIN";
 
 using SafeComponent = juce::Component::SafePointer<juce::Component>;
 
+// The processor a dialog's answer acts on. A host may delete the plug-in, its
+// panel first, while a dialog is still open: once the panel that asked has
+// gone, the answer must not touch the processor any more.
+struct ProcessorOfPanel
+{
+    QuorinProcessor& processor;
+    SafeComponent panel;
+    bool hadPanel;
+
+    ProcessorOfPanel (QuorinProcessor& p, SafeComponent parent)
+        : processor (p), panel (parent), hadPanel (parent != nullptr) {}
+
+    QuorinProcessor* get() const { return hadPanel && panel == nullptr ? nullptr : &processor; }
+};
+
 void showMessage (const juce::String& text, SafeComponent parent)
 {
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -40,10 +55,14 @@ void askThen (const juce::String& question, const juce::String& yes, SafeCompone
                                   [then = std::move (then)] (int button) { if (button == 1) then(); });
 }
 
-void saveAs (const juce::String& name, QuorinProcessor& processor, SafeComponent parent)
+void saveAs (const juce::String& name, ProcessorOfPanel target, SafeComponent parent)
 {
     const PresetLibrary library;
-    auto save = [name, &processor, parent] { reportFailure (PresetLibrary().save (name, processor), parent); };
+    auto save = [name, target, parent]
+    {
+        if (auto* processor = target.get())
+            reportFailure (PresetLibrary().save (name, *processor), parent);
+    };
 
     if (const auto existing = library.findUserPreset (name))
         askThen ("A preset named \"" + existing->name + "\" exists. Replace it?", "Replace", parent, save);
@@ -60,10 +79,11 @@ void askForNameAndSave (QuorinProcessor& processor, SafeComponent parent)
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The window stays alive until its callback has run.
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, &processor, parent] (int button)
+    const ProcessorOfPanel target (processor, parent);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, target, parent] (int button)
     {
-        if (button == 1)
-            saveAs (window->getTextEditorContents ("name"), processor, parent);
+        if (button == 1 && target.get() != nullptr)
+            saveAs (window->getTextEditorContents ("name"), target, parent);
     }), true);
 
     // Typing the name should need no click into the field first.
