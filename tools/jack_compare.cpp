@@ -31,13 +31,15 @@
 // the input times the gain (to a float rounding), and the difference to the
 // processor is only reported.
 //
-// The state is the processor's state XML (as the app's settings hold it).
+// The state is the processor's state XML (as the app's settings hold it), or
+// a state file; one the processor cannot read is refused (exit 2).
 // Prints the alignment and the largest difference; exits 1 when the recording
 // does not line up or differs by more than the tolerance (default 0: exact).
 
 #include "AudioFiles.h"
 #include "PluginProcessor.h"
 #include "ProcessorRun.h"
+#include "StateInput.h"
 
 #include <array>
 #include <iostream>
@@ -274,14 +276,16 @@ int main (int argc, char** argv)
 
     const auto signal = quorin::readWav (cwd.getChildFile (args[0]));
     const auto recording = quorin::readWav (cwd.getChildFile (args[1]));
-    const auto stateXml = juce::parseXML (cwd.getChildFile (args[2]));
-    if (! signal || ! recording || recording->samples.getNumChannels() != kChannels || stateXml == nullptr)
-        return usage ("cannot read the signal, the stereo recording or the state XML");
+    if (! signal || ! recording || recording->samples.getNumChannels() != kChannels)
+        return usage ("cannot read the signal or the stereo recording");
     if (signal->sampleRate != recording->sampleRate)
         return usage ("the signal and the recording have different sample rates");
 
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*stateXml, state);
+    juce::String stateProblem;
+    const auto stateBlob = quorin::readStateArgument (cwd.getChildFile (args[2]), stateProblem);
+    if (! stateBlob)
+        return usage (stateProblem);
+    const auto& state = *stateBlob;
     const auto settings = readSettings (state);
     const float tolerance = args.size() == 5 ? args[4].getFloatValue() : 0.0f;
     const double rate = recording->sampleRate;

@@ -5,8 +5,8 @@
 
 #include "PanelGeometry.h"
 #include "ProcessorFixture.h"
-#include "ScratchFolder.h"
 #include "TestPlayHead.h"
+#include "ToolRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,53 +26,9 @@ constexpr double kCliBpm = 120.0;
 //==============================================================================
 // Files and runs.
 
-struct Folder : ScratchFolder
-{
-    Folder() : ScratchFolder ("quorin-render-test") {}
-    const juce::File& dir = folder;
-
-    // Leftovers of a write: temporary files are hidden ones ending in ".part".
-    juce::StringArray partFiles() const
-    {
-        juce::StringArray found;
-        for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*.part", juce::File::findFiles, juce::File::FollowSymlinks::no))
-            found.add (entry.getFile().getFullPathName());
-        return found;
-    }
-};
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-juce::String quoted (const juce::String& s) { return "'" + s.replace ("'", "'\\''") + "'"; }
-
-// Runs a shell command line in the folder; its output and errors kept apart.
-Run shell (const Folder& folder, const juce::String& commandLine)
-{
-    const auto outFile = folder.dir.getSiblingFile (folder.dir.getFileName() + ".out");
-    const auto errFile = folder.dir.getSiblingFile (folder.dir.getFileName() + ".err");
-    const auto command = "cd " + quoted (folder.dir.getFullPathName()) + " && " + commandLine + " >" + quoted (outFile.getFullPathName())
-                         + " 2>" + quoted (errFile.getFullPathName());
-
-    Run run;
-    const int status = std::system (("bash -c " + quoted (command)).toRawUTF8());
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return run;
-}
-
 juce::String commandLine (const juce::StringArray& args)
 {
-    auto line = quoted (QUORIN_RENDER_BIN);
-    for (const auto& arg : args)
-        line << " " << quoted (arg);
-    return line;
+    return quorin::commandLine (QUORIN_RENDER_BIN, args);
 }
 
 // Runs quorin-render in the folder, after `prefix` (e.g. a ulimit).

@@ -4,7 +4,8 @@
 //   quorin_render IN.wav OUT.wav [--blocks 64[,7,...]] [--state BLOB] [--set ID=VALUE]... [--pre-roll N]
 //
 // --blocks    block sizes, used in turn (default 512)
-// --state     a state blob (a state file), or its XML, restored before playback starts
+// --state     a state blob (a state file), or its XML, restored before playback starts;
+//             one the processor cannot read stops the render (exit 2)
 // --set       a parameter in its own units (mix=0.3, speed=-5, repeats=4, sync=1)
 // --bpm       the tempo a host's transport reports (default: no transport, as in the app)
 // --pre-roll  N samples of silence processed before the input and dropped, as when
@@ -18,6 +19,7 @@
 #include "AudioFiles.h"
 #include "OfflineRender.h"
 #include "ProcessorRun.h"
+#include "StateInput.h"
 
 #include <iostream>
 
@@ -114,18 +116,10 @@ bool makeSetup (const Options& options, quorin::Setup& setup, juce::String& prob
 {
     if (options.state != juce::File())
     {
-        juce::MemoryBlock blob;
-        if (! options.state.loadFileAsData (blob))
-        {
-            problem = "cannot read state " + options.state.getFullPathName();
+        const auto blob = quorin::readStateArgument (options.state, problem);
+        if (! blob)
             return false;
-        }
-        if (const auto xml = juce::parseXML (blob.toString()))
-        {
-            blob.reset();
-            juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-        }
-        setup.push_back ({ blob, {}, 0.0f });
+        setup.push_back ({ *blob, {}, 0.0f });
     }
 
     for (const auto& [id, value] : options.settings)
