@@ -16,6 +16,12 @@ QUORIN_PACKAGES=(
   fonts-dejavu-core   # the scales and titles of quorin-render's plots
 )
 
+# The sanitizer builds and the fuzzers: clang-14 with its sanitizer and
+# libFuzzer runtimes.
+QUORIN_SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
+QUORIN_SANITIZE_BUILD="${QUORIN_SANITIZE_BUILD:-$QUORIN_ROOT/build-sanitize}"
+QUORIN_TSAN_BUILD="${QUORIN_TSAN_BUILD:-$QUORIN_ROOT/build-tsan}"
+
 quorin_install() {
   local missing=()
   for p in "${QUORIN_PACKAGES[@]}" "$@"; do
@@ -37,4 +43,22 @@ quorin_build() {
   export CCACHE_BASEDIR="$QUORIN_ROOT"
   cmake -S "$QUORIN_ROOT" -B "$QUORIN_BUILD" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
   cmake --build "$QUORIN_BUILD" --parallel "$(nproc)" "${QUORIN_BUILD_TARGETS[@]}"
+}
+
+# quorin_sanitizer_build <folder> <address|thread> <target>...
+# A clang-14 build with that sanitizer, of the given targets only.
+quorin_sanitizer_build() {
+  local QUORIN_BUILD="$1" kind="$2"
+  shift 2
+  local QUORIN_BUILD_TARGETS=(--target "$@")
+  quorin_build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DQUORIN_SANITIZE="$kind" -DQUORIN_BUILD_TESTS=ON -DQUORIN_BUILD_BENCH=OFF
+}
+
+# The libFuzzer targets: one per folder of fuzz/corpus/.
+quorin_fuzz_targets() {
+  local dir
+  for dir in "$QUORIN_ROOT"/fuzz/corpus/*/; do
+    basename "$dir"
+  done
 }

@@ -2,7 +2,10 @@
 
 #include "PluginProcessor.h"
 #include "ProcessorRun.h"
+#include "ExpectedParameters.h"
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,6 +23,21 @@ inline float rawParam (const QuorinProcessor& p, const char* id)
     return p.parameterState.getRawParameterValue (id)->load();
 }
 
+// What a host does to the parameters between blocks: every one moves to a
+// value that differs from step to step and sweeps its range. BYPASS is on for
+// one step in four, so most blocks still run the effect.
+inline void moveEveryParameter (QuorinProcessor& p, int step)
+{
+    for (int k = 0; k < kNumParameters; ++k)
+    {
+        const char* id = kExpectedParameters[k].id;
+        const bool isBypass = std::strcmp (id, QuorinProcessor::kBypassId) == 0;
+        const float normalised = isBypass ? (step % 4 == 3 ? 1.0f : 0.0f)
+                                          : std::fmod (0.37f * (float) step + 0.23f * (float) k, 1.0f);
+        p.parameterState.getParameter (id)->setValueNotifyingHost (normalised);
+    }
+}
+
 inline std::unique_ptr<QuorinProcessor> makePrepared (double sampleRate = 48000.0, int channels = 2, int blockSize = 512)
 {
     auto p = std::make_unique<QuorinProcessor>();
@@ -31,6 +49,15 @@ inline std::unique_ptr<QuorinProcessor> makePrepared (double sampleRate = 48000.
     p->setRateAndBufferSizeDetails (sampleRate, blockSize);
     p->prepareToPlay (sampleRate, blockSize);
     return p;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
 }
 
 // Deterministic test signal: a few sines, a step and some noise.

@@ -73,7 +73,9 @@ class EngineMatchesOracle : public ::testing::TestWithParam<std::tuple<double, C
 
 TEST_P (EngineMatchesOracle, SameOutputBitForBit)
 {
-    const auto [rate, path] = GetParam();
+    // Named variables, not a structured binding: the lambda below captures them.
+    const double rate = std::get<0> (GetParam());
+    const ControlPath& path = std::get<1> (GetParam());
     auto engine = std::make_unique<ReverseEngine>();
     auto oracle = std::make_unique<ReverseEngineOracle>();
 

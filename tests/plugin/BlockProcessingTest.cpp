@@ -308,7 +308,7 @@ TEST (BlockProcessing, NonFiniteInputDoesNotBreakTheEffect)
         ASSERT_TRUE (std::isfinite (out[0][i])) << i;
 }
 
-TEST (BlockProcessing, ProcessBlockDoesNotAllocate)
+TEST (BlockProcessing, ProcessBlockNeitherAllocatesNorLocksUnderParameterTraffic)
 {
     auto p = makePrepared (48000.0, 2, 1024);
     setParam (*p, "sync", 1.0f);
@@ -323,9 +323,32 @@ TEST (BlockProcessing, ProcessBlockDoesNotAllocate)
     buffer.copyFrom (0, 0, input.data(), 1024);
     buffer.copyFrom (1, 0, input.data(), 1024);
 
+    {
+        // The counter sees the framework's locks, or a zero below would prove nothing.
+        AllocationCounter probe;
+        juce::CriticalSection section;
+        const juce::ScopedLock lock (section);
+        ASSERT_EQ (probe.locks(), 1);
+    }
+
     AllocationCounter counter;
     for (int i = 0; i < 20; ++i)
         p->processBlock (buffer, midi);
     EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.locks(), 0);
+
+    // The host moves every parameter between blocks, so the smoothers, the
+    // window, SYNC and BYPASS all change under processBlock.
+    AllocationCounter underTraffic;
+    for (int i = 0; i < 40; ++i)
+    {
+        {
+            AllocationCounter::Pause host;
+            moveEveryParameter (*p, i);
+        }
+        p->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (underTraffic.allocations(), 0);
+    EXPECT_EQ (underTraffic.locks(), 0);
     p->setPlayHead (nullptr);
 }
