@@ -45,8 +45,8 @@ void* countedAllocation (std::size_t size)
 template <typename Function>
 Function* countLockAndFindReal (std::atomic<Function*>& real, const char* name)
 {
-    if (testing_support::AllocationCounter::armed())
-        ++testing_support::AllocationCounter::lockCount();
+    if (quorin::AllocationCounter::armed())
+        ++quorin::AllocationCounter::lockCount();
 
     auto* function = real.load (std::memory_order_relaxed);
     if (function == nullptr)

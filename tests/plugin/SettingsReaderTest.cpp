@@ -12,7 +12,8 @@ TEST (SettingsReader, ReadsAFileTheFrameworkWroteAsTheFrameworkReadsIt)
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quorin", ".settings", false);
 
     juce::MemoryBlock blob;
-    blob.append ("VC2!\x05\0\0\0<A/>", 14);
+    static const char kBlobBytes[] = "VC2!\x05\0\0\0<A/>";   // the literal's own zero ends the blob
+    blob.append (kBlobBytes, sizeof (kBlobBytes));
 
     const std::pair<const char*, juce::String> values[] = {
         { "shouldMuteInput", "1" },

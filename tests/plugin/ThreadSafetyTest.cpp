@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "support/ProcessorFixture.h"
+#include "ProcessorFixture.h"
 
 #include <atomic>
 #include <thread>
 
-using namespace testing_support;
+using namespace quorin;
 
 // A host's two threads at once: the audio thread runs processBlock while the
 // message thread moves every parameter and saves and loads the state. Built
