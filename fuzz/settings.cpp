@@ -1,7 +1,7 @@
 // The settings file, any bytes at all. The reader answers at once and says why
 // it refuses a file. The app lets the framework load only a file the reader
-// accepted, so the framework reads every accepted file too, at once and
-// without a fault.
+// accepted, and may use the values the reader found; so the framework reads
+// every accepted file too, to the same values.
 
 #include "FuzzSupport.h"
 #include "state/SettingsReader.h"
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using namespace quorin;
 
@@ -34,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     options.millisecondsBeforeSaving = -1;
     juce::PropertiesFile framework (scratch.file, options);
 
+    const auto& expected = framework.getAllProperties();
+
     fuzzRequire (framework.isValidFile(), "the framework reads an accepted file");
+    fuzzRequire ((std::size_t) expected.size() == result.values->size(), "the framework finds as many values");
+    for (const auto& [name, value] : *result.values)
+    {
+        const auto key = juce::String::fromUTF8 (name.data(), (int) name.size());
+        const auto ours = juce::String::fromUTF8 (value.data(), (int) value.size());
+        if (! expected.containsKey (key) || expected[key] != ours)
+            std::fprintf (stderr, "value \"%s\": the reader has \"%s\", the framework %s\n", name.c_str(), value.c_str(),
+                          expected.containsKey (key) ? ("\"" + expected[key] + "\"").toRawUTF8() : "none");
+        fuzzRequire (expected.containsKey (key) && expected[key] == ours, "the framework reads every value as the reader does");
+    }
     return 0;
 }

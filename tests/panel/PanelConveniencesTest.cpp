@@ -378,7 +378,8 @@ TEST (PanelFitsTheScreen, ARestoredScaleTooLargeOpensSmallerAndIsKept)
     // The menu offers what fits and ticks what is shown.
     struct Item { bool enabled, ticked; };
     std::vector<Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (rig.editor->scaleMenu()); it.next();)
+    const auto menu = rig.editor->scaleMenu();   // the iterator only refers to the menu
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         items.push_back ({ it.getItem().isEnabled, it.getItem().isTicked });
     ASSERT_EQ (items.size(), 3u);
     EXPECT_TRUE (items[0].enabled && ! items[0].ticked);
