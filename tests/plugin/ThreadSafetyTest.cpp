@@ -15,6 +15,7 @@ TEST (ThreadSafety, ProcessBlockRunsWhileTheHostMovesParametersAndSavesAndLoadsS
 {
     constexpr int kBlockSize = 256;
     constexpr int kHostSteps = 300;
+    constexpr long kBlocksUnderTraffic = 50;
     auto p = makePrepared (48000.0, 2, kBlockSize);
 
     std::atomic<bool> hostDone { false };
@@ -40,19 +41,19 @@ TEST (ThreadSafety, ProcessBlockRunsWhileTheHostMovesParametersAndSavesAndLoadsS
     while (blocks.load() == 0)
         std::this_thread::yield();
 
+    // The host goes on until the audio thread has run a good number of blocks
+    // under its traffic, however the two threads happen to be scheduled.
     const long blocksBeforeTraffic = blocks.load();
-    for (int step = 0; step < kHostSteps; ++step)
+    for (int step = 0; step < kHostSteps || blocks.load() - blocksBeforeTraffic < kBlocksUnderTraffic; ++step)
     {
         moveEveryParameter (*p, step);
         juce::MemoryBlock state;
         p->getStateInformation (state);
         p->setStateInformation (state.getData(), (int) state.getSize());
     }
-    const long blocksDuringTraffic = blocks.load() - blocksBeforeTraffic;
 
     hostDone = true;
     audio.join();
 
-    EXPECT_GT (blocksDuringTraffic, 0) << "the audio thread never ran under the host's traffic";
     EXPECT_EQ (nonFiniteBlocks.load(), 0);
 }
