@@ -58,10 +58,15 @@ inline double volumeToGain (float volume) noexcept
     return std::pow (10.0, volumeToDecibels (volume) / 20.0);
 }
 
-// REPEATS as the engine takes it: the raw count, truncated.
+// REPEATS as the engine takes it: the raw count, truncated. A NaN or a value
+// beyond int's range is undefined to convert, so the count keeps to REPEATS'
+// range first; NaN counts as the fewest.
 constexpr int repeatCount (float rawRepeats) noexcept
 {
-    return (int) rawRepeats;
+    const auto& range = kParameters[kRepeatsIndex];
+    if (rawRepeats >= range.maximum)
+        return (int) range.maximum;
+    return rawRepeats >= range.minimum ? (int) rawRepeats : (int) range.minimum;
 }
 
 } // namespace quorin
