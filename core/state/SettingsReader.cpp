@@ -10,10 +10,10 @@ namespace quorin
 {
 namespace
 {
-constexpr const char* kRootTag = "PROPERTIES";
-constexpr const char* kValueTag = "VALUE";
-constexpr const char* kNameAttribute = "name";
-constexpr const char* kValueAttribute = "val";
+constexpr const char* kRootTag = SettingsFileNames::kRootTag;
+constexpr const char* kValueTag = SettingsFileNames::kValueTag;
+constexpr const char* kNameAttribute = SettingsFileNames::kNameAttribute;
+constexpr const char* kValueAttribute = SettingsFileNames::kValueAttribute;
 
 constexpr int kValueDepth = 2;
 constexpr int kNestedDepth = 3;

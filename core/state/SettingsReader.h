@@ -14,6 +14,16 @@ namespace quorin
 //   </PROPERTIES>
 // A VALUE holding an element stands for that element written out as text on
 // one line, the way the framework hands such a value back.
+//
+// Its element and attribute names: read here, written by the app's settings store.
+struct SettingsFileNames
+{
+    static constexpr const char* kRootTag = "PROPERTIES";
+    static constexpr const char* kValueTag = "VALUE";
+    static constexpr const char* kNameAttribute = "name";
+    static constexpr const char* kValueAttribute = "val";
+};
+
 struct SettingsReadResult
 {
     std::optional<std::map<std::string, std::string>> values;   // name -> value; empty when unreadable

@@ -7,10 +7,10 @@ namespace quorin
 {
 namespace
 {
-constexpr const char* kFileTag = "PROPERTIES";
-constexpr const char* kValueTag = "VALUE";
-constexpr const char* kNameAttribute = "name";
-constexpr const char* kValueAttribute = "val";
+constexpr const char* kFileTag = SettingsFileNames::kRootTag;
+constexpr const char* kValueTag = SettingsFileNames::kValueTag;
+constexpr const char* kNameAttribute = SettingsFileNames::kNameAttribute;
+constexpr const char* kValueAttribute = SettingsFileNames::kValueAttribute;
 
 // Values the framework stores as an element rather than as text.
 bool isElementValue (const juce::String& key)
