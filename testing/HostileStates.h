@@ -122,6 +122,8 @@ inline std::vector<HostileSettingsFile> hostileSettingsFiles()
         { "overlong UTF-8 in a name", withValue ("<VALUE name=\"\xC0\xB2\" val=\"1\"/>") },
         { "not a settings file", "<PARAMS ui_scale=\"2\"/>" },
         { "empty", "" },
+        { "settings element beyond the framework's first 8 KiB (it reads the file as empty)",
+          "<?xml version=\"1.0\"" + std::string (9000, ' ') + "?><PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>" },
         { "more than a megabyte", withValue ("<VALUE name=\"a\" val=\"" + std::string (1 << 20, 'a') + "\"/>") },
     };
 }

@@ -16,6 +16,9 @@ constexpr const char* kNameAttribute = SettingsFileNames::kNameAttribute;
 constexpr const char* kValueAttribute = SettingsFileNames::kValueAttribute;
 
 constexpr int kValueDepth = 2;
+// The framework looks for the root element in the file's first 8 KiB only and
+// reads a file whose root starts later as empty, so such a file is refused.
+constexpr std::size_t kFrameworkFirstReadBytes = 8192;
 constexpr int kNestedDepth = 3;
 
 // The framework matches tag names whatever their case (names are ASCII here).
@@ -200,6 +203,8 @@ SettingsReadResult readSettingsText (const char* data, std::size_t size)
             case XmlReader::Token::elementStart:
                 if (reader.depth() == 1 && ! sameTag (reader.name(), kRootTag))
                     return failure ("it is not a settings file (its root element is <" + reader.name() + ">)");
+                if (reader.depth() == 1 && reader.offset() > kFrameworkFirstReadBytes)
+                    return failure ("it is damaged (its <" + reader.name() + "> element starts too far into the file)");
 
                 if (reader.depth() == kValueDepth && sameTag (reader.name(), kValueTag))
                 {

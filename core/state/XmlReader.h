@@ -73,6 +73,9 @@ public:
 
     static bool isWhitespace (const std::string& text) noexcept;
 
+    // Bytes read so far: after an elementStart, the end of its start tag.
+    std::size_t offset() const noexcept { return position; }
+
 private:
     Token fail (Problem, std::string message);
     bool rejectInput (Problem, std::string message);
