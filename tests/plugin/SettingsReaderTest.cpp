@@ -5,6 +5,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
+
 // The app lets the framework load a settings file only after this reader has
 // accepted it, and may use the values it read; both must agree on them.
 TEST (SettingsReader, ReadsAFileTheFrameworkWroteAsTheFrameworkReadsIt)
@@ -61,6 +63,9 @@ TEST (FrameworkBase64, DecodesWhatTheFrameworkEncodes)
         random.fillBitsRandomly (bytes.getData(), bytes.getSize());
         const auto decoded = quorin::decodeFrameworkBase64 (bytes.toBase64Encoding().toStdString(), 1000);
         ASSERT_TRUE (decoded.has_value()) << size;
-        EXPECT_EQ (juce::MemoryBlock (decoded->data(), decoded->size()), bytes) << size;
+        // Compared as plain bytes: the framework's MemoryBlock comparison hands
+        // memcmp a null pointer for an empty block.
+        const auto* first = static_cast<const char*> (bytes.getData());
+        EXPECT_TRUE (std::equal (decoded->begin(), decoded->end(), first, first + bytes.getSize())) << size;
     }
 }
