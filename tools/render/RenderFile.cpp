@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <mutex>
+
 namespace quorin
 {
 namespace
@@ -366,11 +368,17 @@ private:
 
     juce::String writePlot()
     {
-        const auto image = plot->draw (job.input.getFileName(), reader->lengthInSamples, written);
         juce::MemoryOutputStream png;
-        juce::PNGImageFormat format;
-        if (! format.writeImageToStream (image, png))
-            return "cannot draw the plot " + describe (job.plot);
+        {
+            // The framework's fonts and glyph caches are shared by every thread and
+            // not safe to use from two at once: batch jobs draw their plots in turn.
+            static std::mutex drawing;
+            const std::lock_guard<std::mutex> lock (drawing);
+            const auto image = plot->draw (job.input.getFileName(), reader->lengthInSamples, written);
+            juce::PNGImageFormat format;
+            if (! format.writeImageToStream (image, png))
+                return "cannot draw the plot " + describe (job.plot);
+        }
         if (! job.plot.replaceWithData (png.getData(), png.getDataSize()))
             return "cannot write the plot " + describe (job.plot);
         return {};
