@@ -89,15 +89,7 @@ e2e_quit_app TERM 0
 
 echo "== the JACK server killed and started again under the running app"
 e2e_new_home 2
-cat >"$E2E_SETTINGS" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
+e2e_write_device_settings JACK system 0
 e2e_start_headless_with loss
 jack_wait_port QUORIN:out_2 || { cat "$APP_LOG"; e2e_fail "the app did not show up on JACK"; }
 # The user rewires: one input moved to the other capture port.

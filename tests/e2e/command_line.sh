@@ -64,15 +64,7 @@ done
 
 echo "== no such audio device: said, the app keeps running and retrying, the settings kept"
 e2e_new_home 2
-cat >"$E2E_SETTINGS" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:7" audioInputDeviceName="hw:7"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="1"/>
-</PROPERTIES>
-XML
+e2e_write_device_settings ALSA hw:7 1
 "$QUORIN_APP" --audio-type ALSA --device nosuchdevice 2>"$E2E_TMP/nodevice.log" &
 APP_PID=$!; E2E_PIDS+=("$APP_PID")
 sleep 3

@@ -28,6 +28,19 @@ e2e_new_home() {
   E2E_SETTINGS="$HOME/.config/QUORIN.settings"
 }
 
+# Writes a settings file naming an audio device: TYPE DEVICE MUTE (0 or 1).
+e2e_write_device_settings() {
+  cat >"$E2E_SETTINGS" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="$1" audioOutputDeviceName="$2" audioInputDeviceName="$2"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="$3"/>
+</PROPERTIES>
+XML
+}
+
 # Starts Xvfb on a free display and exports DISPLAY. The server keeps its
 # atoms when clients come and go (-noreset).
 e2e_start_xvfb() {
