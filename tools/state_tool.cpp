@@ -13,7 +13,7 @@
 // app writes it.
 
 #include "StateInput.h"
-#include "app/SettingsStore.h"
+#include "SettingsStore.h"
 
 #include "state/Base64.h"
 #include "state/StateReader.h"

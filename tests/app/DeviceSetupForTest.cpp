@@ -1,6 +1,6 @@
 // The device options of the command line applied to the saved device setup.
 
-#include "app/DeviceSetupFor.h"
+#include "DeviceSetupFor.h"
 
 #include <gtest/gtest.h>
 

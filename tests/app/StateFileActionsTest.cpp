@@ -2,7 +2,7 @@
 // a file that cannot be loaded or written is said, naming it, and changes
 // neither the processor nor the remembered last file.
 
-#include "app/StateFileActions.h"
+#include "StateFileActions.h"
 
 #include "ProcessorFixture.h"
 #include "ScratchFolder.h"

@@ -1,8 +1,8 @@
 // The app's tempo for SYNC: the dialog's BPM field and its refusals, tap
 // tempo, the JACK choice, and the play head the processor follows.
 
-#include "app/AppTempo.h"
-#include "app/TempoDialog.h"
+#include "AppTempo.h"
+#include "TempoDialog.h"
 
 #include "ProcessorFixture.h"
 

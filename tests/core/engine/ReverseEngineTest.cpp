@@ -1,7 +1,7 @@
 // The engine's behaviour at the points that matter: its curves, what it
 // records, where it reads, how taps fade, and what bad input does to it.
 
-#include "dsp/ReverseEngineProbe.h"
+#include "ReverseEngineProbe.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
