@@ -20,7 +20,7 @@ void TempoStatus::timerCallback()
     if (auto* p = processor())
     {
         const auto division = p->syncDivisionIndex.load();
-        line << ", SYNC " << (division >= 0 ? "division " + QuorinProcessor::kDivLabels[division] : juce::String ("off"));
+        line << ", SYNC " << (division >= 0 ? juce::String ("division ") + quorin::kDivLabels[(size_t) division] : juce::String ("off"));
     }
 
     if (line != lastLine)

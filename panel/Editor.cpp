@@ -50,7 +50,7 @@ struct KnobStep
 
 const std::array<KnobStep, kNumKnobs>& knobSteps()
 {
-    static const float dbSpan = (float) (QuorinProcessor::volumeToDecibels (1.0f) - QuorinProcessor::volumeToDecibels (0.0f));
+    static const float dbSpan = (float) (quorin::volumeToDecibels (1.0f) - quorin::volumeToDecibels (0.0f));
     static const std::array<KnobStep, kNumKnobs> steps { KnobStep { 0.01f, 0.001f }, KnobStep { 0.01f, 0.001f },
                                                          KnobStep { 1.0f / kSemitoneSpan, 1.0f / kSemitoneSpan },
                                                          KnobStep { 1.0f / dbSpan, 0.1f / dbSpan } };
@@ -113,9 +113,9 @@ QuorinEditor::QuorinEditor (QuorinProcessor& p, std::function<juce::Rectangle<in
 {
     for (size_t i = 0; i < ids.size(); ++i)
         knobRaw[i] = proc.parameterState.getRawParameterValue (ids[i]);
-    bypassRaw  = proc.parameterState.getRawParameterValue (QuorinProcessor::kBypassId);
-    syncRaw    = proc.parameterState.getRawParameterValue (QuorinProcessor::kSyncId);
-    repeatsRaw = proc.parameterState.getRawParameterValue (QuorinProcessor::kRepeatsId);
+    bypassRaw  = proc.parameterState.getRawParameterValue (quorin::parameterId (quorin::kBypassIndex));
+    syncRaw    = proc.parameterState.getRawParameterValue (quorin::parameterId (quorin::kSyncIndex));
+    repeatsRaw = proc.parameterState.getRawParameterValue (quorin::parameterId (quorin::kRepeatsIndex));
 
     if (! usableScreenArea)
         usableScreenArea = [this] { return displayUsableArea (*this); };
@@ -152,8 +152,8 @@ void QuorinEditor::timerCallback()
         }
     };
 
-    take (lastBypass, QuorinProcessor::switchIsOn (raw (bypassRaw)));
-    take (lastSync, QuorinProcessor::switchIsOn (raw (syncRaw)));
+    take (lastBypass, quorin::switchIsOn (raw (bypassRaw)));
+    take (lastSync, quorin::switchIsOn (raw (syncRaw)));
     take (lastRepeats, (int) raw (repeatsRaw));
     take (lastDiv, proc.syncDivisionIndex.load());
 
@@ -185,8 +185,8 @@ PanelState QuorinEditor::liveState() const
     PanelState state;
     for (int i = 0; i < kNumKnobs; ++i)
         state.knobs[(size_t) i] = knobValue (i);
-    state.bypass = QuorinProcessor::switchIsOn (raw (bypassRaw));
-    state.sync = QuorinProcessor::switchIsOn (raw (syncRaw));
+    state.bypass = quorin::switchIsOn (raw (bypassRaw));
+    state.sync = quorin::switchIsOn (raw (syncRaw));
     state.repeats = (int) raw (repeatsRaw);
     state.division = proc.syncDivisionIndex.load();
     return state;
@@ -344,9 +344,9 @@ juce::RangedAudioParameter* QuorinEditor::controlParameter (int control) const
 
     switch (control)
     {
-        case kRepeatsControl: return parameter (QuorinProcessor::kRepeatsId);
-        case kSyncControl:    return parameter (QuorinProcessor::kSyncId);
-        case kBypassControl:  return parameter (QuorinProcessor::kBypassId);
+        case kRepeatsControl: return parameter (quorin::parameterId (quorin::kRepeatsIndex));
+        case kSyncControl:    return parameter (quorin::parameterId (quorin::kSyncIndex));
+        case kBypassControl:  return parameter (quorin::parameterId (quorin::kBypassIndex));
         default:              return nullptr;
     }
 }
@@ -359,7 +359,7 @@ void QuorinEditor::toggle (const char* id)
 
 void QuorinEditor::setRepeats (int count)
 {
-    if (auto* p = parameter (QuorinProcessor::kRepeatsId))
+    if (auto* p = parameter (quorin::parameterId (quorin::kRepeatsIndex)))
         setAsGesture (kRepeatsControl, p->convertTo0to1 (juce::jlimit (repeatsSpec().minimum, repeatsSpec().maximum, (float) count)));
 }
 
@@ -468,8 +468,8 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
     const auto panel = panelPoint (pos);
     const int px = panel.x, py = panel.y;
 
-    if (kBypassRect.contains (px, py)) { toggle (QuorinProcessor::kBypassId); return; }
-    if (kSyncRect.contains (px, py))   { toggle (QuorinProcessor::kSyncId); return; }
+    if (kBypassRect.contains (px, py)) { toggle (quorin::parameterId (quorin::kBypassIndex)); return; }
+    if (kSyncRect.contains (px, py))   { toggle (quorin::parameterId (quorin::kSyncIndex)); return; }
 
     const int repeats = (int) raw (repeatsRaw);
 

@@ -72,10 +72,10 @@ public:
     // A hovered control shows its tooltip after this many poll ticks.
     static constexpr int kTooltipDelayTicks = 12;
 
+private:
     static const std::array<const char*, quorin::kNumKnobs> ids;
     static const std::array<float, quorin::kNumKnobs> defs;
 
-private:
     int savedScale() const noexcept;
     int scale() const;
     int shownScale() const noexcept;

@@ -1,7 +1,6 @@
 #include "Readouts.h"
 
 #include "PanelGeometry.h"
-#include "PluginProcessor.h"
 #include "rules/Controls.h"
 #include "rules/Window.h"
 #include "rules/ValueTexts.h"
@@ -39,8 +38,8 @@ juce::String signedOneDecimal (double x)
 juce::String clockTooltip (const PanelState& live, double tempo)
 {
     const float clock = live.knobs[kClockKnob];
-    const auto window = QuorinProcessor::chooseWindow (clock, live.sync, tempo);
-    const auto value = live.sync && window.division >= 0 ? QuorinProcessor::kDivLabels[window.division]
+    const auto window = quorin::chooseWindow (clock, live.sync, tempo);
+    const auto value = live.sync && window.division >= 0 ? juce::String (kDivLabels[(size_t) window.division])
                                                          : readoutText (kClockKnob, clock, false, -1);
     return "CLOCK " + value + " " + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " "
            + juce::String (window.seconds, 2) + " s window";
@@ -51,11 +50,11 @@ juce::String syncTooltip (const PanelState& live, double tempo)
     if (! live.sync)
         return "SYNC off";
 
-    const auto window = QuorinProcessor::chooseWindow (live.knobs[kClockKnob], true, tempo);
+    const auto window = quorin::chooseWindow (live.knobs[kClockKnob], true, tempo);
     if (window.division < 0)
         return "SYNC on at " + tempoText (tempo) + " BPM";
 
-    return "SYNC " + QuorinProcessor::kDivLabels[window.division] + " at " + tempoText (tempo) + " BPM";
+    return "SYNC " + juce::String (kDivLabels[(size_t) window.division]) + " at " + tempoText (tempo) + " BPM";
 }
 } // namespace
 
@@ -73,9 +72,9 @@ juce::String readoutText (int knob, float value, bool syncOn, int division)
             return signedInteger (semitonesAtKnobPosition (value));
 
         case kVolumeKnob:
-            if (value < QuorinProcessor::kMuteBelowVolume)
+            if (value < quorin::kMuteBelowVolume)
                 return "OFF";
-            return signedInteger (std::lround (QuorinProcessor::volumeToDecibels (value)));
+            return signedInteger (std::lround (quorin::volumeToDecibels (value)));
 
         default:
             return {};
@@ -98,9 +97,9 @@ juce::String tooltipText (int control, const PanelState& live, double tempo)
         case kVolumeKnob:
         {
             const float volume = live.knobs[kVolumeKnob];
-            if (volume < QuorinProcessor::kMuteBelowVolume)
+            if (volume < quorin::kMuteBelowVolume)
                 return "VOLUME -inf dB";
-            return "VOLUME " + signedOneDecimal (QuorinProcessor::volumeToDecibels (volume)) + " dB";
+            return "VOLUME " + signedOneDecimal (quorin::volumeToDecibels (volume)) + " dB";
         }
 
         case kRepeatsControl:

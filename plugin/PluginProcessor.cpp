@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 #include "Editor.h"
+#include "rules/Controls.h"
+#include "state/StateReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,21 +53,14 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorin::Paramet
 }
 } // namespace
 
-const juce::StringArray QuorinProcessor::kDivLabels (quorin::kDivLabels.data(), quorin::kNumDivisions);
-
 QuorinProcessor::QuorinProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState (*this, nullptr, kStateType, createParameterLayout())
 {
-    mixValue     = parameterState.getRawParameterValue (kMixId);
-    clockValue   = parameterState.getRawParameterValue (kClockId);
-    speedValue   = parameterState.getRawParameterValue (kSpeedId);
-    volumeValue  = parameterState.getRawParameterValue (kVolumeId);
-    repeatsValue = parameterState.getRawParameterValue (kRepeatsId);
-    syncValue    = parameterState.getRawParameterValue (kSyncId);
-    bypassValue  = parameterState.getRawParameterValue (kBypassId);
+    for (int i = 0; i < quorin::kParameterCount; ++i)
+        rawValues[(size_t) i] = parameterState.getRawParameterValue (quorin::parameterId ((quorin::ParameterIndex) i));
 }
 
 QuorinProcessor::~QuorinProcessor() = default;
@@ -95,7 +90,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorinProcessor::createParam
 
 quorin::TextContext QuorinProcessor::textContext() const
 {
-    return { syncValue != nullptr && switchIsOn (syncValue->load()), syncTempo.load() };
+    return { rawValues[quorin::kSyncIndex] != nullptr && quorin::switchIsOn (rawValue (quorin::kSyncIndex)), syncTempo.load() };
 }
 
 //==============================================================================
@@ -103,7 +98,7 @@ const juce::String QuorinProcessor::getName() const { return "QUORIN"; }
 
 double QuorinProcessor::getTailLengthSeconds() const
 {
-    return quorin::tailSeconds (quorin::repeatCount (repeatsValue->load()), quorin::switchIsOn (syncValue->load()));
+    return quorin::tailSeconds (quorin::repeatCount (rawValue (quorin::kRepeatsIndex)), quorin::switchIsOn (rawValue (quorin::kSyncIndex)));
 }
 
 bool QuorinProcessor::acceptsMidi() const  { return false; }
@@ -139,7 +134,7 @@ double QuorinProcessor::currentTempo() const
 
 void QuorinProcessor::prepareToPlay (double sampleRate, int)
 {
-    block.prepare (sampleRate, clockValue->load(), mixValue->load());
+    block.prepare (sampleRate, rawValue (quorin::kClockIndex), rawValue (quorin::kMixIndex));
 }
 
 void QuorinProcessor::releaseResources() {}
@@ -148,8 +143,9 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const quorin::BlockControls controls { mixValue->load(), clockValue->load(), speedValue->load(), volumeValue->load(),
-                                           repeatsValue->load(), syncValue->load(), bypassValue->load() };
+    using namespace quorin;
+    const BlockControls controls { rawValue (kMixIndex), rawValue (kClockIndex), rawValue (kSpeedIndex), rawValue (kVolumeIndex),
+                                   rawValue (kRepeatsIndex), rawValue (kSyncIndex), rawValue (kBypassIndex) };
     const bool syncOn = quorin::switchIsOn (controls.sync);
     const double bpm = syncOn ? currentTempo() : quorin::kFallbackBpm;
     if (syncOn)

@@ -6,11 +6,14 @@
 #include <atomic>
 
 #include "BlockProcessor.h"
-#include "rules/Controls.h"
 #include "rules/Parameters.h"
 #include "rules/ValueTexts.h"
 #include "rules/Window.h"
-#include "state/StateReader.h"
+
+namespace quorin
+{
+struct StateValues;
+}
 
 // The QUORIN audio processor: seven parameters, a reverse engine per channel
 // (two at most), smoothed controls and the state the wrapper saves.
@@ -51,26 +54,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The control rules live in the core (rules/Window.h, rules/Controls.h);
-    // these names stay for the processor's callers.
-    static const juce::StringArray kDivLabels;
-    static constexpr double kFallbackBpm = quorin::kFallbackBpm;
-    using WindowChoice = quorin::WindowChoice;
-    static WindowChoice chooseWindow (float clock, bool syncOn, double bpm) { return quorin::chooseWindow (clock, syncOn, bpm); }
-
-    // Parameter IDs, as hosts and saved states know them.
-    static constexpr const char* kMixId     = quorin::kParameters[quorin::kMixIndex].id;
-    static constexpr const char* kClockId   = quorin::kParameters[quorin::kClockIndex].id;
-    static constexpr const char* kSpeedId   = quorin::kParameters[quorin::kSpeedIndex].id;
-    static constexpr const char* kVolumeId  = quorin::kParameters[quorin::kVolumeIndex].id;
-    static constexpr const char* kRepeatsId = quorin::kParameters[quorin::kRepeatsIndex].id;
-    static constexpr const char* kSyncId    = quorin::kParameters[quorin::kSyncIndex].id;
-    static constexpr const char* kBypassId  = quorin::kParameters[quorin::kBypassIndex].id;
-
-    static bool switchIsOn (float rawSwitch) noexcept { return quorin::switchIsOn (rawSwitch); }
-    static constexpr float kMuteBelowVolume = quorin::kMuteBelowVolume;
-    static double volumeToDecibels (float volume) { return quorin::volumeToDecibels (volume); }
-    static double volumeToGain (float volume) { return quorin::volumeToGain (volume); }
+    // A parameter's raw value, in its own units (rules/Parameters.h).
+    float rawValue (quorin::ParameterIndex index) const noexcept { return rawValues[(size_t) index]->load(); }
 
     juce::AudioProcessorValueTreeState parameterState;
     std::atomic<int> syncDivisionIndex { -1 };
@@ -94,14 +79,8 @@ private:
 
     quorin::BlockProcessor block;
 
-    // Raw parameter values, looked up by ID once at construction.
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* clockValue = nullptr;
-    std::atomic<float>* speedValue = nullptr;
-    std::atomic<float>* volumeValue = nullptr;
-    std::atomic<float>* repeatsValue = nullptr;
-    std::atomic<float>* syncValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
+    // The raw parameter values, looked up once at construction, indexed by ParameterIndex.
+    std::array<std::atomic<float>*, quorin::kParameterCount> rawValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorinProcessor)
 };

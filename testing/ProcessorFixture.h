@@ -31,7 +31,7 @@ inline void moveEveryParameter (QuorinProcessor& p, int step)
     for (int k = 0; k < kNumParameters; ++k)
     {
         const char* id = kExpectedParameters[k].id;
-        const bool isBypass = std::strcmp (id, QuorinProcessor::kBypassId) == 0;
+        const bool isBypass = std::strcmp (id, quorin::parameterId (quorin::kBypassIndex)) == 0;
         const float normalised = isBypass ? (step % 4 == 3 ? 1.0f : 0.0f)
                                           : std::fmod (0.37f * (float) step + 0.23f * (float) k, 1.0f);
         p.parameterState.getParameter (id)->setValueNotifyingHost (normalised);

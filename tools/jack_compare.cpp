@@ -40,6 +40,7 @@
 #include "PluginProcessor.h"
 #include "ProcessorRun.h"
 #include "StateInput.h"
+#include "rules/Controls.h"
 
 #include <array>
 #include <iostream>
@@ -88,8 +89,8 @@ Settings readSettings (const juce::MemoryBlock& state)
     QuorinProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
     Settings settings;
-    settings.mix = processor.parameterState.getRawParameterValue ("mix")->load();
-    settings.gain = QuorinProcessor::volumeToGain (processor.parameterState.getRawParameterValue ("volume")->load());
+    settings.mix = processor.rawValue (quorin::kMixIndex);
+    settings.gain = quorin::volumeToGain (processor.rawValue (quorin::kVolumeIndex));
     settings.dryGain = std::cos (juce::MathConstants<double>::halfPi * settings.mix) * settings.gain;
     return settings;
 }

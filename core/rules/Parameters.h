@@ -49,6 +49,12 @@ inline constexpr std::array<ParameterSpec, kParameterCount> kParameters { {
     { "bypass",  "Bypass",            ParameterKind::toggle,     0.0f,   1.0f,  1.0f,      0.0f  },
 } };
 
+// The ID hosts and saved states know a parameter by.
+constexpr const char* parameterId (ParameterIndex index) noexcept
+{
+    return kParameters[(std::size_t) index].id;
+}
+
 // The parameter with this ID, or -1 when there is none.
 constexpr int parameterIndex (std::string_view id) noexcept
 {

@@ -17,8 +17,8 @@ struct ActionsRig
 {
     ActionsRig()
     {
-        setParam (processor, QuorinProcessor::kMixId, 0.25f);
-        setParam (processor, QuorinProcessor::kRepeatsId, 7.0f);
+        setParam (processor, quorin::parameterId (quorin::kMixIndex), 0.25f);
+        setParam (processor, quorin::parameterId (quorin::kRepeatsIndex), 7.0f);
         settings.setValue (StateFileActions::kLastFileKey, remembered.getFullPathName());
     }
 
@@ -104,7 +104,7 @@ TEST (StateFileActions, AFailedSaveIsSaidAndNotRememberedAGoodOneIsAndLoadsBack)
     EXPECT_EQ (rig.actions.lastFile(), saved);
 
     const auto before = rig.state();
-    setParam (rig.processor, QuorinProcessor::kMixId, 0.9f);
+    setParam (rig.processor, quorin::parameterId (quorin::kMixIndex), 0.9f);
     ASSERT_TRUE (rig.actions.loadFrom (saved).wasOk());
     EXPECT_EQ (rig.state(), before);
     EXPECT_TRUE (rig.told.isEmpty());

@@ -5,6 +5,8 @@
 #include "TempoDialog.h"
 
 #include "ProcessorFixture.h"
+#include "rules/Controls.h"
+#include "rules/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -128,14 +130,14 @@ TEST (AppTempo, SyncPicksTheDivisionOfTheTempoSet)
 
         auto processor = makePrepared();
         processor->setPlayHead (&tempo);
-        setParam (*processor, QuorinProcessor::kSyncId, 1.0f);
-        setParam (*processor, QuorinProcessor::kClockId, c.clock);
+        setParam (*processor, quorin::parameterId (quorin::kSyncIndex), 1.0f);
+        setParam (*processor, quorin::parameterId (quorin::kClockIndex), c.clock);
         runBlocks (*processor, std::vector<float> (512, 0.0f), 2, 512);
 
-        const auto expected = QuorinProcessor::chooseWindow (c.clock, true, c.bpm).division;
+        const auto expected = quorin::chooseWindow (c.clock, true, c.bpm).division;
         EXPECT_EQ (processor->syncDivisionIndex.load(), expected);
-        if (c.bpm != QuorinProcessor::kFallbackBpm)   // else the case could not tell the tempo from the fallback
-            EXPECT_NE (expected, QuorinProcessor::chooseWindow (c.clock, true, QuorinProcessor::kFallbackBpm).division);
+        if (c.bpm != quorin::kFallbackBpm)   // else the case could not tell the tempo from the fallback
+            EXPECT_NE (expected, quorin::chooseWindow (c.clock, true, quorin::kFallbackBpm).division);
         processor->setPlayHead (nullptr);
     }
 }

@@ -3,6 +3,8 @@
 #include "support/AllocationCounter.h"
 #include "ProcessorFixture.h"
 #include "TestPlayHead.h"
+#include "rules/Controls.h"
+#include "rules/Window.h"
 
 #include <cmath>
 
@@ -24,7 +26,7 @@ TEST (BlockProcessing, DivisionChoiceFollowsTempoAndClock)
 
     for (const auto& c : cases)
     {
-        const auto choice = QuorinProcessor::chooseWindow (c.clock, true, c.bpm);
+        const auto choice = quorin::chooseWindow (c.clock, true, c.bpm);
         EXPECT_EQ (choice.division, c.division) << c.bpm << " BPM, clock " << c.clock;
         EXPECT_NEAR (choice.seconds, c.seconds, 1e-12) << c.bpm << " BPM, clock " << c.clock;
     }
@@ -32,7 +34,7 @@ TEST (BlockProcessing, DivisionChoiceFollowsTempoAndClock)
     // No division fits at 1.5 BPM, and SYNC off never picks one: the free window rules.
     for (const auto& [sync, bpm] : { std::pair { true, 1.5 }, std::pair { false, 120.0 } })
     {
-        const auto choice = QuorinProcessor::chooseWindow (0.3f, sync, bpm);
+        const auto choice = quorin::chooseWindow (0.3f, sync, bpm);
         EXPECT_EQ (choice.division, -1);
         EXPECT_DOUBLE_EQ (choice.seconds, quorin::ReverseEngine::bufferSeconds (0.3f));
     }
@@ -100,10 +102,10 @@ TEST (BlockProcessing, VolumeMapsToOutputGain)
         { 0.0f,  0.0 },
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ (QuorinProcessor::volumeToGain (c.volume), c.gain) << c.volume;
+        EXPECT_DOUBLE_EQ (quorin::volumeToGain (c.volume), c.gain) << c.volume;
 
-    EXPECT_NEAR (QuorinProcessor::volumeToGain (0.87f), 1.0023, 1e-4);
-    EXPECT_NEAR (QuorinProcessor::volumeToGain (1.0f), 1.995, 1e-3);
+    EXPECT_NEAR (quorin::volumeToGain (0.87f), 1.0023, 1e-4);
+    EXPECT_NEAR (quorin::volumeToGain (1.0f), 1.995, 1e-3);
 }
 
 namespace
@@ -125,7 +127,7 @@ public:
 
     void process (std::vector<std::vector<float>>& channels, size_t start, size_t n, const Params& p)
     {
-        const auto choice = QuorinProcessor::chooseWindow (p.clock, p.sync, 120.0);
+        const auto choice = quorin::chooseWindow (p.clock, p.sync, 120.0);
         const double logTarget = std::log (choice.seconds);
         const double speedTarget = std::pow (2.0, (double) p.speed / 12.0);
         const double gainTarget = p.volume < 0.02f ? 0.0 : std::pow (10.0, (46.0 * (double) p.volume - 40.0) / 20.0);
@@ -259,7 +261,7 @@ TEST (BlockProcessing, MixZeroPassesTheDryInputTimesTheGain)
 
     const auto input = makeSignal (2048, 48000.0);
     const auto out = runBlocks (*p, input, 2, 512);
-    const double gain = QuorinProcessor::volumeToGain (1.0f);
+    const double gain = quorin::volumeToGain (1.0f);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_FLOAT_EQ (out[0][i], (float) (input[i] * gain)) << i;
 }

@@ -7,6 +7,8 @@
 #include "ProcessorFixture.h"
 #include "TestPlayHead.h"
 #include "ToolRun.h"
+#include "rules/Controls.h"
+#include "rules/Window.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -299,7 +301,7 @@ TEST (QuorinRender, AClickRingsOnWithItsRepeatsUntilOnlyTheNoiseFloorIsLeft)
     const auto repeats = [] (QuorinProcessor& p) { setParam (p, "repeats", 3.0f); setParam (p, "clock", 1.0f); };
     QuorinProcessor reference;
     repeats (reference);
-    const double window = QuorinProcessor::chooseWindow (1.0f, false, kCliBpm).seconds;
+    const double window = quorin::chooseWindow (1.0f, false, kCliBpm).seconds;
     const double bound = reference.getTailLengthSeconds();
 
     const juce::StringArray settings { "--repeats", "3", "--clock", "1" };

@@ -2,6 +2,8 @@
 
 #include "RenderPlot.h"
 #include "SafeAudioFile.h"
+#include "rules/Controls.h"
+#include "rules/Window.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -329,10 +331,9 @@ private:
         if (tailFrames <= 0)
             return true;
 
-        auto& quorin = processor->processor();
-        const auto window = QuorinProcessor::chooseWindow (quorin.parameterState.getRawParameterValue (QuorinProcessor::kClockId)->load(),
-                                                          QuorinProcessor::switchIsOn (quorin.parameterState.getRawParameterValue (QuorinProcessor::kSyncId)->load()),
-                                                          options.bpm);
+        const auto& effect = processor->processor();
+        const auto window = quorin::chooseWindow (effect.rawValue (quorin::kClockIndex),
+                                                  quorin::switchIsOn (effect.rawValue (quorin::kSyncIndex)), options.bpm);
         const bool untilQuiet = ! options.tailSeconds.has_value();
         const float threshold = std::max ((float) juce::Decibels::decibelsToGain (kQuietDecibels),
                                           untilQuiet ? kNoiseMargin * noiseFloor (options, rate) : 0.0f);
