@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "PresetMenu.h"
+#include "ProcessorControls.h"
 
 namespace quorin
 {
@@ -19,6 +20,15 @@ MainWindow::MainWindow (const juce::String& title, juce::PropertySet& settings, 
 {
 }
 
+// "Reset to default state" replaces the processor, so the controls the
+// preset items act on are those of the processor there is when they act.
+PanelControls* MainWindow::presetControls()
+{
+    auto* processor = dynamic_cast<QuorinProcessor*> (pluginHolder->processor.get());
+    controlsForPresets = processor != nullptr ? std::make_unique<ProcessorControls> (*processor) : nullptr;
+    return controlsForPresets.get();
+}
+
 void MainWindow::buttonClicked (juce::Button*)
 {
     juce::PopupMenu menu;
@@ -29,9 +39,12 @@ void MainWindow::buttonClicked (juce::Button*)
     menu.addItem (loadState, "Load a saved state...");
     menu.addSeparator();
     // The preset items act by themselves; they reach runMenuItem as 0.
-    if (auto* processor = dynamic_cast<QuorinProcessor*> (pluginHolder->processor.get()))
+    if (presetControls() != nullptr)
     {
-        addPresetItems (menu, *processor, this);
+        addPresetItems (menu, [safeThis = juce::Component::SafePointer<MainWindow> (this)]() -> PanelControls*
+                        {
+                            return safeThis != nullptr ? safeThis->presetControls() : nullptr;
+                        }, this);
         menu.addSeparator();
     }
     menu.addItem (resetState, "Reset to default state");

@@ -15,7 +15,10 @@
 // platforms; code that names juce::Component cannot live with it.
 #undef Component
 
+#include "ProcessorControls.h"
+
 #include <functional>
+#include <memory>
 
 namespace quorin
 {
@@ -46,7 +49,9 @@ private:
     void buttonClicked (juce::Button*) override;
     void closeButtonPressed() override;
     void runMenuItem (int item);
+    PanelControls* presetControls();
 
     Actions actions;
+    std::unique_ptr<ProcessorControls> controlsForPresets;
 };
 } // namespace quorin

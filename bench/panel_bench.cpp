@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PanelRig.h"
+#include "ProcessorEditor.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ struct BusyPanelAt3x
     BusyPanelAt3x() { busyState (rig); }
 
     quorin::PanelRig rig { 3 };
-    juce::Image screen { juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true };
+    juce::Image screen { juce::Image::ARGB, rig.panel->getWidth(), rig.panel->getHeight(), true };
     juce::Graphics g { screen };
 };
 
@@ -39,8 +40,8 @@ void BM_PanelRebuild (benchmark::State& state)
 
     for (auto _ : state)
     {
-        rig.editor->rebuild();
-        benchmark::DoNotOptimize (rig.editor->getCanvas().getPixelData());
+        rig.panel->rebuild();
+        benchmark::DoNotOptimize (rig.panel->getCanvas().getPixelData());
     }
 }
 BENCHMARK (BM_PanelRebuild)->Unit (benchmark::kMicrosecond);
@@ -51,7 +52,7 @@ void BM_PanelPaint3x (benchmark::State& state)
     BusyPanelAt3x panel;
 
     for (auto _ : state)
-        panel.rig.editor->paint (panel.g);
+        panel.rig.panel->paint (panel.g);
 }
 BENCHMARK (BM_PanelPaint3x)->Unit (benchmark::kMicrosecond);
 
@@ -66,7 +67,7 @@ void BM_PanelChangeAndPaint3x (benchmark::State& state)
         mix = mix > 0.9f ? 0.0f : mix + 0.01f;
         panel.rig.storeRaw ("mix", mix);
         panel.rig.tick();
-        panel.rig.editor->paint (panel.g);
+        panel.rig.panel->paint (panel.g);
     }
 }
 BENCHMARK (BM_PanelChangeAndPaint3x)->Unit (benchmark::kMicrosecond);
@@ -89,7 +90,7 @@ void BM_PanelConstruct (benchmark::State& state)
     for (auto _ : state)
     {
         QuorinEditor editor (proc);
-        benchmark::DoNotOptimize (editor.getLane (0).size());
+        benchmark::DoNotOptimize (editor.getPanel().getLane (0).size());
     }
 }
 BENCHMARK (BM_PanelConstruct)->Unit (benchmark::kMillisecond);

@@ -6,8 +6,8 @@
 
 namespace quorin
 {
-// The seven parameter values in their own units (kParameters), indexed by ParameterIndex.
-using ParameterValues = std::array<float, kParameterCount>;
+// ParameterValues (rules/Parameters.h): the seven values in their own units,
+// indexed by ParameterIndex.
 
 // What the panel needs of whatever it works: the processor in the app or in a
 // VST3 host, or an LV2 plug-in reached through its ports from its UI. The

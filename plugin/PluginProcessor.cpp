@@ -1,21 +1,14 @@
 #include "PluginProcessor.h"
-#include "Editor.h"
+#include "ProcessorEditor.h"
+#include "StateWriter.h"
 #include "rules/Controls.h"
+#include "state/StateFormat.h"
 #include "state/StateReader.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <functional>
 
 namespace
 {
-constexpr const char* kStateType   = "PARAMS";
-constexpr const char* kParamType   = "PARAM";
-constexpr const char* kUiScaleAttr = "ui_scale";
-constexpr const char* kIdProperty    = "id";
-constexpr const char* kValueProperty = "value";
-
 // What hosts show for a value, and read back from typed text, as the value
 // texts have it. Text that reads as no value leaves the parameter where it is.
 struct ParameterTexts
@@ -57,10 +50,10 @@ QuorinProcessor::QuorinProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, nullptr, kStateType, createParameterLayout())
+      parameterState (*this, nullptr, quorin::stateFormat::kRootTag, createParameterLayout())
 {
     for (int i = 0; i < quorin::kParameterCount; ++i)
-        rawValues[(size_t) i] = parameterState.getRawParameterValue (quorin::parameterId ((quorin::ParameterIndex) i));
+        raw[(size_t) i] = parameterState.getRawParameterValue (quorin::parameterId ((quorin::ParameterIndex) i));
 }
 
 QuorinProcessor::~QuorinProcessor() = default;
@@ -90,7 +83,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorinProcessor::createParam
 
 quorin::TextContext QuorinProcessor::textContext() const
 {
-    return { rawValues[quorin::kSyncIndex] != nullptr && quorin::switchIsOn (rawValue (quorin::kSyncIndex)), syncTempo.load() };
+    return { raw[quorin::kSyncIndex] != nullptr && quorin::switchIsOn (rawValue (quorin::kSyncIndex)), syncTempo.load() };
 }
 
 //==============================================================================
@@ -155,16 +148,17 @@ void QuorinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 }
 
 //==============================================================================
+quorin::ParameterValues QuorinProcessor::rawValues() const noexcept
+{
+    quorin::ParameterValues values {};
+    for (int i = 0; i < quorin::kParameterCount; ++i)
+        values[(size_t) i] = rawValue ((quorin::ParameterIndex) i);
+    return values;
+}
+
 void QuorinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameterState.copyState();
-    const auto xml = state.createXml();
-
-    if (xml == nullptr)
-        return;
-
-    xml->setAttribute (kUiScaleAttr, getUiScale());
-    copyXmlToBinary (*xml, destData);
+    destData = quorin::stateBlob (rawValues(), getUiScale());
 }
 
 void QuorinProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -180,11 +174,11 @@ juce::Result QuorinProcessor::restoreState (const void* data, size_t size)
     if (! read)
         return juce::Result::fail (read.problem);
 
-    applyState (*read.values);
+    restoreState (*read.values);
     return juce::Result::ok();
 }
 
-void QuorinProcessor::applyState (const quorin::StateValues& values)
+void QuorinProcessor::restoreState (const quorin::StateValues& values)
 {
     for (size_t i = 0; i < quorin::kParameters.size(); ++i)
     {
@@ -196,29 +190,10 @@ void QuorinProcessor::applyState (const quorin::StateValues& values)
 
     // Nothing from the blob but the values it set goes into the tree, so the
     // next save is clean whatever the blob held.
-    parameterState.replaceState (liveStateTree());
+    parameterState.replaceState (quorin::stateTree (rawValues()));
 
     if (values.uiScale)
         setUiScale (*values.uiScale);
-}
-
-juce::ValueTree QuorinProcessor::liveStateTree() const
-{
-    // The parameter store keeps its entries ordered by ID; so does this tree,
-    // and a save after a load is byte for byte what the store itself writes.
-    auto specs = quorin::kParameters;
-    std::sort (specs.begin(), specs.end(), [] (const auto& a, const auto& b) { return std::strcmp (a.id, b.id) < 0; });
-
-    juce::ValueTree tree (kStateType);
-
-    for (const auto& spec : specs)
-    {
-        juce::ValueTree child (kParamType);
-        child.setProperty (kIdProperty, spec.id, nullptr);
-        child.setProperty (kValueProperty, (double) parameterState.getRawParameterValue (spec.id)->load(), nullptr);
-        tree.appendChild (child, nullptr);
-    }
-    return tree;
 }
 
 //==============================================================================

@@ -51,11 +51,14 @@ public:
     // off)"). After a load every parameter holds what the blob says, or its
     // default when the blob does not mention it.
     juce::Result restoreState (const void* data, size_t size);
+    // Sets every parameter from a state that has been read.
+    void restoreState (const quorin::StateValues&);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // A parameter's raw value, in its own units (rules/Parameters.h).
-    float rawValue (quorin::ParameterIndex index) const noexcept { return rawValues[(size_t) index]->load(); }
+    float rawValue (quorin::ParameterIndex index) const noexcept { return raw[(size_t) index]->load(); }
+    quorin::ParameterValues rawValues() const noexcept;
 
     juce::AudioProcessorValueTreeState parameterState;
     std::atomic<int> syncDivisionIndex { -1 };
@@ -71,8 +74,6 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // SYNC and the tempo of the last synced block: CLOCK's text reads the division.
     quorin::TextContext textContext() const;
-    void applyState (const quorin::StateValues&);
-    juce::ValueTree liveStateTree() const;
 
     std::atomic<int> uiScale { quorin::kDefaultUiScale };
     double currentTempo() const;
@@ -80,7 +81,7 @@ private:
     quorin::BlockProcessor block;
 
     // The raw parameter values, looked up once at construction, indexed by ParameterIndex.
-    std::array<std::atomic<float>*, quorin::kParameterCount> rawValues {};
+    std::array<std::atomic<float>*, quorin::kParameterCount> raw {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorinProcessor)
 };

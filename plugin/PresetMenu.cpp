@@ -1,6 +1,5 @@
 #include "PresetMenu.h"
 
-#include "PluginProcessor.h"
 #include "Presets.h"
 
 namespace quorin
@@ -10,21 +9,6 @@ namespace
 constexpr const char* kTitle = "QUORIN";
 
 using SafeComponent = juce::Component::SafePointer<juce::Component>;
-
-// The processor a dialog's answer acts on. A host may delete the plug-in, its
-// panel first, while a dialog is still open: once the panel that asked has
-// gone, the answer must not touch the processor any more.
-struct ProcessorOfPanel
-{
-    QuorinProcessor& processor;
-    SafeComponent panel;
-    bool hadPanel;
-
-    ProcessorOfPanel (QuorinProcessor& p, SafeComponent parent)
-        : processor (p), panel (parent), hadPanel (parent != nullptr) {}
-
-    QuorinProcessor* get() const { return hadPanel && panel == nullptr ? nullptr : &processor; }
-};
 
 void showMessage (const juce::String& text, SafeComponent parent)
 {
@@ -55,13 +39,13 @@ void askThen (const juce::String& question, const juce::String& yes, SafeCompone
                                   [then = std::move (then)] (int button) { if (button == 1) then(); });
 }
 
-void saveAs (const juce::String& name, ProcessorOfPanel target, SafeComponent parent)
+void saveAs (const juce::String& name, ControlsNow target, SafeComponent parent)
 {
     const PresetLibrary library;
     auto save = [name, target, parent]
     {
-        if (auto* processor = target.get())
-            reportFailure (PresetLibrary().save (name, *processor), parent);
+        if (auto* controls = target())
+            reportFailure (PresetLibrary().save (name, *controls), parent);
     };
 
     if (const auto existing = library.findUserPreset (name))
@@ -70,7 +54,7 @@ void saveAs (const juce::String& name, ProcessorOfPanel target, SafeComponent pa
         save();
 }
 
-void askForNameAndSave (QuorinProcessor& processor, SafeComponent parent)
+void askForNameAndSave (ControlsNow target, SafeComponent parent)
 {
     auto* window = new juce::AlertWindow ("Save preset", "Name of the new preset:", juce::MessageBoxIconType::NoIcon,
                                           parent.getComponent());
@@ -79,10 +63,9 @@ void askForNameAndSave (QuorinProcessor& processor, SafeComponent parent)
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The window stays alive until its callback has run.
-    const ProcessorOfPanel target (processor, parent);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([window, target, parent] (int button)
     {
-        if (button == 1 && target.get() != nullptr)
+        if (button == 1 && target() != nullptr)
             saveAs (window->getTextEditorContents ("name"), target, parent);
     }), true);
 
@@ -95,17 +78,23 @@ void askForNameAndSave (QuorinProcessor& processor, SafeComponent parent)
     });
 }
 
-juce::PopupMenu presetList (QuorinProcessor& processor, SafeComponent parent, const std::vector<Preset>& userPresets)
+void load (const Preset& preset, const ControlsNow& target, SafeComponent parent)
+{
+    if (auto* controls = target())
+        reportFailure (PresetLibrary::load (preset, *controls), parent);
+}
+
+juce::PopupMenu presetList (const ControlsNow& target, SafeComponent parent, const std::vector<Preset>& userPresets)
 {
     juce::PopupMenu list;
     for (const auto& preset : PresetLibrary::factoryPresets())
-        list.addItem (preset.name, [preset, &processor, parent] { reportFailure (PresetLibrary::load (preset, processor), parent); });
+        list.addItem (preset.name, [preset, target, parent] { load (preset, target, parent); });
 
     list.addSectionHeader ("Your presets");
     if (userPresets.empty())
         list.addItem ("(none saved yet)", false, false, [] {});
     for (const auto& preset : userPresets)
-        list.addItem (preset.name, [preset, &processor, parent] { reportFailure (PresetLibrary::load (preset, processor), parent); });
+        list.addItem (preset.name, [preset, target, parent] { load (preset, target, parent); });
     return list;
 }
 
@@ -122,13 +111,13 @@ juce::PopupMenu deleteList (SafeComponent parent, const std::vector<Preset>& use
 }
 } // namespace
 
-void addPresetItems (juce::PopupMenu& menu, QuorinProcessor& processor, juce::Component* dialogParent)
+void addPresetItems (juce::PopupMenu& menu, ControlsNow controls, juce::Component* dialogParent)
 {
     const SafeComponent parent (dialogParent);
     const auto userPresets = PresetLibrary().userPresets();
 
-    menu.addSubMenu ("Presets", presetList (processor, parent, userPresets));
-    menu.addItem ("Save preset...", [&processor, parent] { askForNameAndSave (processor, parent); });
+    menu.addSubMenu ("Presets", presetList (controls, parent, userPresets));
+    menu.addItem ("Save preset...", [controls, parent] { askForNameAndSave (controls, parent); });
     menu.addSubMenu ("Delete preset", deleteList (parent, userPresets), ! userPresets.empty());
 }
 } // namespace quorin

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PanelControls.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class QuorinProcessor;
+#include <functional>
 
 // The presets' part of a menu, the same in the panel's right-click menu and
 // in the app's "Options" menu: a "Presets" submenu (factory presets, then the
@@ -12,6 +14,11 @@ class QuorinProcessor;
 // and its file.
 namespace quorin
 {
+// The controls an item acts on, asked for when it acts: null once they have
+// gone (a host may delete the plug-in, its panel first, while a dialog is
+// still open), and then the item does nothing.
+using ControlsNow = std::function<PanelControls*()>;
+
 // dialogParent: the component dialogs are centred on (may be null).
-void addPresetItems (juce::PopupMenu& menu, QuorinProcessor& processor, juce::Component* dialogParent);
+void addPresetItems (juce::PopupMenu& menu, ControlsNow controls, juce::Component* dialogParent);
 } // namespace quorin

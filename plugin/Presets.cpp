@@ -1,8 +1,9 @@
 #include "Presets.h"
 
-#include "PluginProcessor.h"
 #include "QuorinPresetData.h"
 #include "StateFiles.h"
+#include "StateWriter.h"
+#include "state/StateReader.h"
 
 namespace quorin
 {
@@ -42,24 +43,26 @@ juce::String loadFailure (const Preset& preset, const juce::String& problem)
          + " Nothing was changed.";
 }
 
-// Every parameter's gesture opens before the first value changes and closes
-// after the last, so a host records the preset as one step.
-struct AllParameterGestures
+// What a preset sets: the values it names, the defaults for the others.
+ParameterValues presetValues (const StateValues& state)
 {
-    explicit AllParameterGestures (QuorinProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->beginChangeGesture();
-    }
+    auto values = defaultValues();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = state.parameters[i].value_or (values[i]);
+    return values;
+}
 
-    ~AllParameterGestures()
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->endChangeGesture();
-    }
+juce::Result readPreset (const Preset& preset, StateValues& values)
+{
+    if (! preset.isFactory())
+        return readStateFile (preset.file, values);
 
-    QuorinProcessor& processor;
-};
+    auto read = readStateBlob (preset.data, (size_t) preset.size);
+    if (! read)
+        return juce::Result::fail (read.problem);
+    values = *read.values;
+    return juce::Result::ok();
+}
 } // namespace
 
 PresetLibrary::PresetLibrary (juce::File userFolder) : folder (std::move (userFolder)) {}
@@ -115,18 +118,14 @@ std::optional<Preset> PresetLibrary::findUserPreset (const juce::String& name) c
     return std::nullopt;
 }
 
-juce::Result PresetLibrary::load (const Preset& preset, QuorinProcessor& processor)
+juce::Result PresetLibrary::load (const Preset& preset, PanelControls& controls)
 {
-    const int scale = processor.getUiScale();
-    juce::Result loaded = juce::Result::ok();
-    {
-        AllParameterGestures gestures (processor);
-        loaded = preset.isFactory() ? processor.restoreState (preset.data, (size_t) preset.size)
-                                    : loadStateFile (processor, preset.file);
-    }
-    processor.setUiScale (scale);
+    StateValues state;
+    if (const auto read = readPreset (preset, state); read.failed())
+        return juce::Result::fail (loadFailure (preset, read.getErrorMessage()));
 
-    return loaded ? loaded : juce::Result::fail (loadFailure (preset, loaded.getErrorMessage()));
+    controls.setAll (presetValues (state));
+    return juce::Result::ok();
 }
 
 juce::String PresetLibrary::fileNameFor (const juce::String& name)
@@ -134,7 +133,7 @@ juce::String PresetLibrary::fileNameFor (const juce::String& name)
     return juce::File::createLegalFileName (name.trim()).trim();
 }
 
-juce::Result PresetLibrary::save (const juce::String& name, QuorinProcessor& processor) const
+juce::Result PresetLibrary::save (const juce::String& name, const PanelControls& controls) const
 {
     const auto fileName = fileNameFor (name);
     if (fileName.isEmpty())
@@ -145,7 +144,7 @@ juce::Result PresetLibrary::save (const juce::String& name, QuorinProcessor& pro
             return juce::Result::fail ("The preset folder " + folder.getFullPathName() + " cannot be made: " + created.getErrorMessage());
 
     const auto file = folder.getChildFile (fileName + kFileSuffix);
-    if (const auto saved = saveStateFile (processor, file); saved.failed())
+    if (const auto saved = writeStateFile (file, stateBlob (currentValues (controls), controls.uiScale())); saved.failed())
         return juce::Result::fail ("The preset \"" + fileName + "\" cannot be saved. " + saved.getErrorMessage());
     return juce::Result::ok();
 }

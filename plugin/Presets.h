@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PanelControls.h"
+
+#include <juce_core/juce_core.h>
 
 #include <optional>
 #include <vector>
-
-class QuorinProcessor;
 
 // Presets: the factory presets compiled into the program and the user's own,
 // all of them ordinary state files. Loading, saving and deleting report what
@@ -44,14 +44,16 @@ public:
     std::vector<Preset> userPresets() const;
     std::optional<Preset> findUserPreset (const juce::String& name) const;
 
-    // Sets every parameter from the preset as one change for the host (one
-    // gesture per parameter, all open together) and keeps the panel's scale.
-    // A preset that cannot be read changes nothing.
-    static juce::Result load (const Preset&, QuorinProcessor&);
+    // Sets every parameter from the preset as one change for the host
+    // (PanelControls::setAll); a parameter the preset does not name takes its
+    // default, and the panel's scale stays. A preset that cannot be read
+    // changes nothing.
+    static juce::Result load (const Preset&, PanelControls&);
 
-    // Writes the processor's state as the user preset of this name, replacing
-    // one of the same name; a failed write leaves the old file as it was.
-    juce::Result save (const juce::String& name, QuorinProcessor&) const;
+    // Writes the controls' values and scale, as a state file, as the user
+    // preset of this name, replacing one of the same name; a failed write
+    // leaves the old file as it was.
+    juce::Result save (const juce::String& name, const PanelControls&) const;
 
     static juce::Result remove (const Preset&);
 

@@ -1,5 +1,8 @@
 #include "StateFiles.h"
 
+#include "PluginProcessor.h"
+#include "state/StateReader.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +76,7 @@ int existingMode (const juce::File& file)
 }
 } // namespace
 
-juce::Result loadStateFile (QuorinProcessor& processor, const juce::File& file)
+juce::Result readStateFile (const juce::File& file, StateValues& values)
 {
     if (file.isDirectory())
         return loadFailure (file, "it is a folder, not a state file");
@@ -96,13 +99,23 @@ juce::Result loadStateFile (QuorinProcessor& processor, const juce::File& file)
     if ((juce::int64) bytes.getSize() > kMaxStateFileBytes)
         return loadFailure (file, "the file is too large to be a QUORIN state");
 
-    const auto restored = processor.restoreState (bytes.getData(), bytes.getSize());
-    if (restored.failed())
-        return loadFailure (file, restored.getErrorMessage());
+    auto read = readStateBlob (bytes.getData(), bytes.getSize());
+    if (! read)
+        return loadFailure (file, read.problem);
+    values = *read.values;
     return juce::Result::ok();
 }
 
-juce::Result saveStateFile (QuorinProcessor& processor, const juce::File& file)
+juce::Result loadStateFile (QuorinProcessor& processor, const juce::File& file)
+{
+    StateValues values;
+    const auto read = readStateFile (file, values);
+    if (read.wasOk())
+        processor.restoreState (values);
+    return read;
+}
+
+juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& blob)
 {
     // Saving through a link replaces what it points to, not the link.
     const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
@@ -110,8 +123,6 @@ juce::Result saveStateFile (QuorinProcessor& processor, const juce::File& file)
     if (target.isDirectory())
         return saveFailure (file, "it is a folder");
 
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
     if (blob.isEmpty())
         return saveFailure (file, "the state could not be put together");
 
@@ -128,5 +139,11 @@ juce::Result saveStateFile (QuorinProcessor& processor, const juce::File& file)
         return saveFailure (file, osReason (error));
     }
     return juce::Result::ok();
+}
+juce::Result saveStateFile (QuorinProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return writeStateFile (file, blob);
 }
 } // namespace quorin

@@ -1,11 +1,13 @@
 #pragma once
 
-// A processor with its panel, driven the way the message thread drives it:
+// A processor with its panel (over the processor's controls, as in the app
+// and the VST3), driven the way the message thread drives it:
 // parameter changes, explicit poll ticks, synthesised mouse events, and a
 // record of what a host hears about parameters.
 
-#include "Editor.h"
+#include "Panel.h"
 #include "PluginProcessor.h"
+#include "ProcessorControls.h"
 #include "ProcessorFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +21,8 @@ namespace quorin
 struct PanelRig
 {
     QuorinProcessor proc;
-    std::unique_ptr<QuorinEditor> editor;
+    ProcessorControls controls { proc };
+    std::unique_ptr<QuorinPanel> panel;
 
     // A screen large enough for every scale, unless a test picks a smaller one.
     static inline const juce::Rectangle<int> kLargeScreen { 0, 0, 3840, 2160 };
@@ -28,13 +31,13 @@ struct PanelRig
     {
         proc.setUiScale (scale);
         usableArea = screen;
-        editor = std::make_unique<QuorinEditor> (proc, [this] { return usableArea; });
+        panel = std::make_unique<QuorinPanel> (controls, [this] { return usableArea; });
     }
 
-    // What the editor is told the usable screen area is; tests may change it.
+    // What the panel is told the usable screen area is; tests may change it.
     juce::Rectangle<int> usableArea = kLargeScreen;
 
-    ~PanelRig() { editor.reset(); }
+    ~PanelRig() { panel.reset(); }
 
     // Sets a parameter by its value in its own units, as a host would.
     void set (const char* id, float value) { quorin::setParam (proc, id, value); }
@@ -44,24 +47,24 @@ struct PanelRig
     // Writes the raw value directly, finer than the parameter's step allows.
     void storeRaw (const char* id, float value) { proc.parameterState.getRawParameterValue (id)->store (value); }
 
-    void tick() { editor->timerCallback(); }
+    void tick() { panel->timerCallback(); }
 
     // True when this tick recomposed the canvas.
     bool tickRebuilds()
     {
-        const juce::Image before = editor->getCanvas();
+        const juce::Image before = panel->getCanvas();
         tick();
-        return editor->getCanvas() != before;
+        return panel->getCanvas() != before;
     }
 
-    juce::Colour at (int x, int y) const { return editor->getCanvas().getPixelAt (x, y); }
+    juce::Colour at (int x, int y) const { return panel->getCanvas().getPixelAt (x, y); }
 
     // The component as paint draws it, at its current size.
     juce::Image render() const
     {
-        juce::Image out (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Image out (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
         juce::Graphics g (out);
-        editor->paint (g);
+        panel->paint (g);
         return out;
     }
 
@@ -74,7 +77,7 @@ struct PanelRig
         return juce::MouseEvent (source, pos, mods, juce::MouseInputSource::defaultPressure,
                                  juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
                                  juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-                                 editor.get(), editor.get(), juce::Time(), pos, juce::Time(), clicks, false);
+                                 panel.get(), panel.get(), juce::Time(), pos, juce::Time(), clicks, false);
     }
 
     static juce::ModifierKeys leftButton() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
@@ -83,11 +86,11 @@ struct PanelRig
     static juce::ModifierKeys withShift (juce::ModifierKeys mods = {}) { return mods.withFlags (juce::ModifierKeys::shiftModifier); }
     static juce::ModifierKeys withCtrl (juce::ModifierKeys mods = {}) { return mods.withFlags (juce::ModifierKeys::ctrlModifier); }
 
-    void press (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { editor->mouseDown (mouseEvent (at, mods)); }
-    void dragTo (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { editor->mouseDrag (mouseEvent (at, mods)); }
-    void release (juce::Point<int> at) { editor->mouseUp (mouseEvent (at, {})); }
-    void move (juce::Point<int> at) { editor->mouseMove (mouseEvent (at, {})); }
-    void leave (juce::Point<int> at) { editor->mouseExit (mouseEvent (at, {})); }
+    void press (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { panel->mouseDown (mouseEvent (at, mods)); }
+    void dragTo (juce::Point<int> at, juce::ModifierKeys mods = leftButton()) { panel->mouseDrag (mouseEvent (at, mods)); }
+    void release (juce::Point<int> at) { panel->mouseUp (mouseEvent (at, {})); }
+    void move (juce::Point<int> at) { panel->mouseMove (mouseEvent (at, {})); }
+    void leave (juce::Point<int> at) { panel->mouseExit (mouseEvent (at, {})); }
 
     // Wheel events as X11 sends them: a fixed delta per notch, up positive.
     static constexpr float kNotch = 50.0f / 256.0f;
@@ -98,15 +101,15 @@ struct PanelRig
         details.deltaY = deltaY;
         details.isSmooth = smooth;
         details.isReversed = reversed;
-        editor->mouseWheelMove (mouseEvent (at, mods), details);
+        panel->mouseWheelMove (mouseEvent (at, mods), details);
     }
 
-    bool key (int code, juce::ModifierKeys mods = {}) { return editor->keyPressed (juce::KeyPress (code, mods, 0)); }
+    bool key (int code, juce::ModifierKeys mods = {}) { return panel->keyPressed (juce::KeyPress (code, mods, 0)); }
 
     // Ticks until a hovered control's tooltip is due.
     void waitForTooltip()
     {
-        for (int i = 0; i < QuorinEditor::kTooltipDelayTicks; ++i)
+        for (int i = 0; i < QuorinPanel::kTooltipDelayTicks; ++i)
             tick();
     }
 
@@ -121,13 +124,13 @@ struct PanelRig
     {
         click (at);
         click (at);
-        editor->mouseDoubleClick (mouseEvent (at, leftButton(), 2));
+        panel->mouseDoubleClick (mouseEvent (at, leftButton(), 2));
     }
 
     // Click in panel pixels at the scale the panel is shown at.
     void clickPanel (int px, int py)
     {
-        const int shown = editor->getWidth() / 528;
+        const int shown = panel->getWidth() / 528;
         click ({ px * shown, py * shown });
     }
 };

@@ -5,6 +5,7 @@
 // and the output is measured. The preset tests and tools/preset_tool share it.
 
 #include "PluginProcessor.h"
+#include "ProcessorControls.h"
 #include "ProcessorRun.h"
 #include "Presets.h"
 
@@ -53,13 +54,26 @@ inline juce::AudioBuffer<float> pluckedPhrase()
     return audio;
 }
 
+// Presets on a processor, through the controls its panel uses.
+inline juce::Result loadPreset (const Preset& preset, QuorinProcessor& processor)
+{
+    ProcessorControls controls (processor);
+    return PresetLibrary::load (preset, controls);
+}
+
+inline juce::Result savePreset (const PresetLibrary& library, const juce::String& name, QuorinProcessor& processor)
+{
+    ProcessorControls controls (processor);
+    return library.save (name, controls);
+}
+
 // The phrase through a processor that has loaded the preset (none: the defaults).
 inline juce::AudioBuffer<float> renderPreset (const Preset* preset, juce::String& error)
 {
     QuorinProcessor processor;
     processor.setRateAndBufferSizeDetails (Audition::kSampleRate, Audition::kBlock);
     if (preset != nullptr)
-        if (const auto loaded = PresetLibrary::load (*preset, processor); loaded.failed())
+        if (const auto loaded = loadPreset (*preset, processor); loaded.failed())
             error = loaded.getErrorMessage();
     processor.prepareToPlay (Audition::kSampleRate, Audition::kBlock);
 

@@ -6,7 +6,7 @@
 //   panel_snapshot find SCREEN.png PANEL.png
 //       prints "X Y", the top-left corner of an exact (RGB) match; exit 1 if none.
 
-#include "Editor.h"
+#include "ProcessorEditor.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,12 +40,13 @@ int render (const juce::File& out, const juce::StringArray& settings)
     }
 
     QuorinEditor editor (proc);
-    editor.timerCallback();
+    auto& panel = editor.getPanel();
+    panel.timerCallback();
 
-    juce::Image shown (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Image shown (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
     {
         juce::Graphics g (shown);
-        editor.paint (g);
+        panel.paint (g);
     }
 
     out.deleteFile();

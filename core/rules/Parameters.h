@@ -49,6 +49,18 @@ inline constexpr std::array<ParameterSpec, kParameterCount> kParameters { {
     { "bypass",  "Bypass",            ParameterKind::toggle,     0.0f,   1.0f,  1.0f,      0.0f  },
 } };
 
+// The seven parameter values in their own units, indexed by ParameterIndex.
+using ParameterValues = std::array<float, kParameterCount>;
+
+// Every parameter at its default.
+constexpr ParameterValues defaultValues() noexcept
+{
+    ParameterValues values {};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kParameters[i].defaultValue;
+    return values;
+}
+
 // The ID hosts and saved states know a parameter by.
 constexpr const char* parameterId (ParameterIndex index) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "state/Numbers.h"
 #include "state/StateBlob.h"
+#include "state/StateFormat.h"
 #include "state/XmlReader.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@ namespace quorin
 {
 namespace
 {
-constexpr const char* kParamTag = "PARAM";
-constexpr const char* kUiScaleAttribute = "ui_scale";
-constexpr const char* kIdAttribute = "id";
-constexpr const char* kValueAttribute = "value";
+using stateFormat::kParamTag;
+using stateFormat::kUiScaleAttribute;
+using stateFormat::kIdAttribute;
+using stateFormat::kValueAttribute;
 constexpr std::size_t kMaxStateAttributes = 2;
 
 constexpr const char* kNotAState = "not a QUORIN state";

@@ -1,4 +1,4 @@
-// The panel's conveniences, through synthesised events on the real editor:
+// The panel's conveniences, through synthesised events on the real panel:
 // the wheel, fine drags, the keyboard and its focus ring, tooltips with
 // units, and a window that fits the screen. Each change must reach the host
 // as one gesture.
@@ -187,28 +187,28 @@ TEST (PanelKeyboard, TabMovesAVisibleFocusRingThroughTheControls)
 {
     PanelRig rig;
     rig.tick();
-    const juce::Image plain = rig.editor->getCanvas();
+    const juce::Image plain = rig.panel->getCanvas();
 
     std::vector<int> visited;
     for (int i = 0; i < quorin::kNumControls + 1; ++i)
     {
         rig.key (juce::KeyPress::tabKey);
-        visited.push_back (rig.editor->getFocusedControl());
+        visited.push_back (rig.panel->getFocusedControl());
     }
     EXPECT_EQ (visited, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 0 }));
     rig.key (juce::KeyPress::tabKey, PanelRig::withShift());
-    EXPECT_EQ (rig.editor->getFocusedControl(), 6);
+    EXPECT_EQ (rig.panel->getFocusedControl(), 6);
 
     // On BYPASS: a corner mark in orange at each corner of its rectangle, and
     // nothing changed outside the rectangle but the tooltip.
     rig.tick();
-    const auto& canvas = rig.editor->getCanvas();
+    const auto& canvas = rig.panel->getCanvas();
     const auto box = quorin::focusBox (quorin::kBypassControl);
     for (auto corner : { juce::Point<int> (box.x, box.y), { box.right() - 1, box.y }, { box.x, box.bottom() - 1 },
                          { box.right() - 1, box.bottom() - 1 } })
         EXPECT_EQ (canvas.getPixelAt (corner.x, corner.y).getARGB(), quorin::kOrange) << corner.toString();
 
-    const auto tip = quorin::PanelCanvas::tooltipBlock (quorin::kBypassControl, rig.editor->getTooltipText());
+    const auto tip = quorin::PanelCanvas::tooltipBlock (quorin::kBypassControl, rig.panel->getTooltipText());
     const juce::Rectangle<int> tipArea = juce::Rectangle<int> (tip.x, tip.y, tip.w, tip.h).expanded (quorin::kTooltipMargin);
     for (int y = 0; y < quorin::kPanelHeight; ++y)
         for (int x = 0; x < quorin::kPanelWidth; ++x)
@@ -220,13 +220,13 @@ TEST (PanelKeyboard, TabMovesAVisibleFocusRingThroughTheControls)
     // Escape takes the ring away, and so does losing the keyboard focus.
     EXPECT_TRUE (rig.key (juce::KeyPress::escapeKey));
     rig.tick();
-    EXPECT_EQ (rig.editor->getFocusedControl(), -1);
-    EXPECT_EQ (describeDifference (rig.editor->getCanvas(), plain), "");
+    EXPECT_EQ (rig.panel->getFocusedControl(), -1);
+    EXPECT_EQ (describeDifference (rig.panel->getCanvas(), plain), "");
 
     rig.key (juce::KeyPress::tabKey);
-    rig.editor->focusLost (juce::Component::focusChangedDirectly);
+    rig.panel->focusLost (juce::Component::focusChangedDirectly);
     rig.tick();
-    EXPECT_EQ (describeDifference (rig.editor->getCanvas(), plain), "");
+    EXPECT_EQ (describeDifference (rig.panel->getCanvas(), plain), "");
 }
 
 //==============================================================================
@@ -234,14 +234,14 @@ TEST (PanelTooltip, ShowsAfterTheDelayInTheFontAndColoursAndHidesOnLeave)
 {
     PanelRig rig;
     rig.move (kMixAt);
-    for (int i = 1; i < QuorinEditor::kTooltipDelayTicks; ++i)
+    for (int i = 1; i < QuorinPanel::kTooltipDelayTicks; ++i)
         rig.tick();
-    EXPECT_EQ (rig.editor->getTooltipText(), "");
-    EXPECT_EQ (compareWithGolden (rig.editor->getCanvas(), "panel_default"), "");
+    EXPECT_EQ (rig.panel->getTooltipText(), "");
+    EXPECT_EQ (compareWithGolden (rig.panel->getCanvas(), "panel_default"), "");
 
     rig.tick();
     const juce::String text = "MIX 50.0 %";
-    ASSERT_EQ (rig.editor->getTooltipText(), text);
+    ASSERT_EQ (rig.panel->getTooltipText(), text);
 
     // An orange block with the text in black, a black margin around it.
     const auto block = quorin::PanelCanvas::tooltipBlock (quorin::kMixKnob, text);
@@ -250,21 +250,21 @@ TEST (PanelTooltip, ShowsAfterTheDelayInTheFontAndColoursAndHidesOnLeave)
     want.clear (want.getBounds(), juce::Colours::black);
     want.clear (want.getBounds().reduced (1), juce::Colour (quorin::kOrange));
     quorinfont::drawLabel (want, stripImage(), text, 1 + quorin::kTooltipPadding, 1 + quorin::kTooltipPadding, juce::Colours::black);
-    EXPECT_EQ (describeDifference (rig.editor->getCanvas().getClippedImage (area.expanded (1)), want), "");
+    EXPECT_EQ (describeDifference (rig.panel->getCanvas().getClippedImage (area.expanded (1)), want), "");
     EXPECT_LE (std::abs (area.getX() + area.getWidth() / 2.0 - quorin::kKnobCX[0]), 1.0) << "centred under the knob";
     EXPECT_GT (area.getY(), quorin::kKnobBoxBottom) << "below the knob";
 
     // Another control starts the delay again; leaving hides it.
     rig.move (kClockAt);
     rig.tick();
-    EXPECT_EQ (rig.editor->getTooltipText(), "");
+    EXPECT_EQ (rig.panel->getTooltipText(), "");
     rig.waitForTooltip();
-    EXPECT_TRUE (rig.editor->getTooltipText().startsWith ("CLOCK"));
+    EXPECT_TRUE (rig.panel->getTooltipText().startsWith ("CLOCK"));
 
     rig.leave (kClockAt);
     rig.tick();
-    EXPECT_EQ (rig.editor->getTooltipText(), "");
-    EXPECT_EQ (compareWithGolden (rig.editor->getCanvas(), "panel_default"), "");
+    EXPECT_EQ (rig.panel->getTooltipText(), "");
+    EXPECT_EQ (compareWithGolden (rig.panel->getCanvas(), "panel_default"), "");
 }
 
 TEST (PanelTooltip, ExactValuesWithUnits)
@@ -303,7 +303,7 @@ TEST (PanelTooltip, ExactValuesWithUnits)
         c.setUp (rig);
         rig.move (c.at);
         rig.waitForTooltip();
-        EXPECT_EQ (rig.editor->getTooltipText(), c.text);
+        EXPECT_EQ (rig.panel->getTooltipText(), c.text);
 
         // Every character is in the font: glyphs, spaces, and the middle
         // dot's first byte, which takes no room.
@@ -318,22 +318,22 @@ TEST (PanelTooltip, ADragOrTheKeyboardShowsTheValueAtOnce)
     rig.press (kMixAt);
     rig.dragTo ({ 155, 130 });
     rig.tick();
-    EXPECT_EQ (rig.editor->getTooltipText(), "MIX 72.2 %");
+    EXPECT_EQ (rig.panel->getTooltipText(), "MIX 72.2 %");
     rig.release ({ 155, 130 });
     rig.tick();
-    EXPECT_EQ (rig.editor->getTooltipText(), "MIX 72.2 %") << "still over the knob";
+    EXPECT_EQ (rig.panel->getTooltipText(), "MIX 72.2 %") << "still over the knob";
 
     PanelRig keys;
     keys.key (juce::KeyPress::tabKey);
     keys.key (juce::KeyPress::tabKey);
     keys.key (juce::KeyPress::upKey);
     keys.tick();
-    EXPECT_EQ (keys.editor->getTooltipText(), "CLOCK 5.8K " + kDot + " 1.29 s window");
+    EXPECT_EQ (keys.panel->getTooltipText(), "CLOCK 5.8K " + kDot + " 1.29 s window");
 
     // The mouse takes over again.
     keys.move (kNowhere);
     keys.tick();
-    EXPECT_EQ (keys.editor->getTooltipText(), "");
+    EXPECT_EQ (keys.panel->getTooltipText(), "");
 }
 
 //==============================================================================
@@ -354,15 +354,15 @@ TEST (PanelFitsTheScreen, LargestSavedOrSmallerScaleThatFits)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (QuorinEditor::fittingScale (c.saved, { 0, 0, c.width, c.height }, c.chrome), c.shown)
+        EXPECT_EQ (QuorinPanel::fittingScale (c.saved, { 0, 0, c.width, c.height }, c.chrome), c.shown)
             << c.width << " x " << c.height << ", chrome " << c.chrome.toString() << ", saved " << c.saved;
 }
 
 TEST (PanelFitsTheScreen, ARestoredScaleTooLargeOpensSmallerAndIsKept)
 {
     PanelRig rig (3, { 0, 0, 1366, 740 });
-    EXPECT_EQ (rig.editor->getWidth(), 1056);
-    EXPECT_EQ (rig.editor->getHeight(), 576);
+    EXPECT_EQ (rig.panel->getWidth(), 1056);
+    EXPECT_EQ (rig.panel->getHeight(), 576);
     EXPECT_EQ (rig.proc.getUiScale(), 3);
 
     juce::MemoryBlock state;
@@ -378,7 +378,7 @@ TEST (PanelFitsTheScreen, ARestoredScaleTooLargeOpensSmallerAndIsKept)
     // The menu offers what fits and ticks what is shown.
     struct Item { bool enabled, ticked; };
     std::vector<Item> items;
-    const auto menu = rig.editor->scaleMenu();   // the iterator only refers to the menu
+    const auto menu = rig.panel->scaleMenu();   // the iterator only refers to the menu
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         items.push_back ({ it.getItem().isEnabled, it.getItem().isTicked });
     ASSERT_EQ (items.size(), 3u);
@@ -389,5 +389,5 @@ TEST (PanelFitsTheScreen, ARestoredScaleTooLargeOpensSmallerAndIsKept)
     // On a larger screen the saved scale comes back.
     rig.usableArea = PanelRig::kLargeScreen;
     rig.tick();
-    EXPECT_EQ (rig.editor->getWidth(), 1584);
+    EXPECT_EQ (rig.panel->getWidth(), 1584);
 }

@@ -181,7 +181,7 @@ TEST (PanelDrags, DoubleClickRestoresEachKnobsDefaultAfterItsGestures)
 TEST (PanelKnobs, KnobAtKnobValueAndSetKnobValue)
 {
     PanelRig rig (2);
-    auto& ed = *rig.editor;
+    auto& ed = *rig.panel;
 
     // Knob boxes at scale 2: 93 x 93 panel pixels each, rows 105..197.
     EXPECT_EQ (ed.knobAt ({ 218, 210 }), 0);
@@ -210,20 +210,20 @@ TEST (PanelScaleMenu, ResultSetsScaleAndSizeWithoutRebuilding)
 {
     PanelRig rig;
     rig.tick();
-    const juce::Image canvas = rig.editor->getCanvas();
+    const juce::Image canvas = rig.panel->getCanvas();
 
-    rig.editor->scaleMenuChosen (3);
+    rig.panel->scaleMenuChosen (3);
     EXPECT_EQ (rig.proc.getUiScale(), 3);
-    EXPECT_EQ (rig.editor->getBounds(), juce::Rectangle<int> (0, 0, 1584, 864));
+    EXPECT_EQ (rig.panel->getBounds(), juce::Rectangle<int> (0, 0, 1584, 864));
 
-    rig.editor->scaleMenuChosen (0);    // dismissed
-    rig.editor->scaleMenuChosen (-1);
+    rig.panel->scaleMenuChosen (0);    // dismissed
+    rig.panel->scaleMenuChosen (-1);
     EXPECT_EQ (rig.proc.getUiScale(), 3);
-    EXPECT_EQ (rig.editor->getWidth(), 1584);
+    EXPECT_EQ (rig.panel->getWidth(), 1584);
 
-    rig.editor->scaleMenuChosen (2);
-    EXPECT_EQ (rig.editor->getBounds(), juce::Rectangle<int> (0, 0, 1056, 576));
-    EXPECT_TRUE (rig.editor->getCanvas() == canvas);
+    rig.panel->scaleMenuChosen (2);
+    EXPECT_EQ (rig.panel->getBounds(), juce::Rectangle<int> (0, 0, 1056, 576));
+    EXPECT_TRUE (rig.panel->getCanvas() == canvas);
 
     // The next poll sees nothing to do either.
     EXPECT_FALSE (rig.tickRebuilds());

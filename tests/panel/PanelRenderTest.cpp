@@ -76,7 +76,7 @@ TEST (PanelConstruction, ScansTheSameTrackForEveryKnobAndStartsThePoll)
 
     for (int knob = 0; knob < 4; ++knob)
     {
-        const auto& lane = rig.editor->getLane (knob);
+        const auto& lane = rig.panel->getLane (knob);
         ASSERT_EQ (lane.size(), kTrackPixels);
 
         int start = 0, end = 0;
@@ -90,18 +90,18 @@ TEST (PanelConstruction, ScansTheSameTrackForEveryKnobAndStartsThePoll)
         EXPECT_EQ (end, kEndCapPixels);
     }
 
-    EXPECT_EQ (rig.editor->getWidth(), 528);
-    EXPECT_EQ (rig.editor->getHeight(), 288);
-    EXPECT_TRUE (rig.editor->isTimerRunning());
-    EXPECT_EQ (rig.editor->getTimerInterval(), 1000 / 30);
+    EXPECT_EQ (rig.panel->getWidth(), 528);
+    EXPECT_EQ (rig.panel->getHeight(), 288);
+    EXPECT_TRUE (rig.panel->isTimerRunning());
+    EXPECT_EQ (rig.panel->getTimerInterval(), 1000 / 30);
 }
 
 TEST (PanelRender, ShowsThePlainBackgroundUntilTheFirstTick)
 {
     PanelRig rig;
-    EXPECT_EQ (describeDifference (rig.editor->getCanvas(), baseImage()), "");
+    EXPECT_EQ (describeDifference (rig.panel->getCanvas(), baseImage()), "");
     EXPECT_TRUE (rig.tickRebuilds());
-    EXPECT_NE (describeDifference (rig.editor->getCanvas(), baseImage()), "");
+    EXPECT_NE (describeDifference (rig.panel->getCanvas(), baseImage()), "");
 }
 
 TEST (PanelRender, ArcIsColouredUpToTheValue)
@@ -119,7 +119,7 @@ TEST (PanelRender, ArcIsColouredUpToTheValue)
         // Outside the dot's square, a track pixel is in the knob colour
         // exactly when its position is within the value.
         int coloured = 0;
-        for (const auto& p : rig.editor->getLane (0))
+        for (const auto& p : rig.panel->getLane (0))
         {
             const bool wanted = c.value + 0.001f >= p.pos;
             coloured += wanted ? 1 : 0;
@@ -187,7 +187,7 @@ TEST (PanelRender, ReadoutTexts)
         PanelRig rig;
         c.setUp (rig);
         rig.tick();
-        const auto band = rig.editor->getCanvas().getClippedImage (readoutArea (c.knob));
+        const auto band = rig.panel->getCanvas().getClippedImage (readoutArea (c.knob));
         EXPECT_EQ (describeDifference (band, expectedReadout (c.knob, c.text)), "");
     }
 }
@@ -202,7 +202,7 @@ TEST (PanelRender, RepeatsLightsExactlyTheFirstCells)
         for (int n = 0; n < 10; ++n)
         {
             const auto want = juce::Colour (n < repeats ? 0xffffcc99 : 0xff646464);
-            EXPECT_EQ (compareArea (rig.editor->getCanvas(), { 210 + 11 * n, 247, 6, 27 }, [=] (juce::Colour) { return want; }), "")
+            EXPECT_EQ (compareArea (rig.panel->getCanvas(), { 210 + 11 * n, 247, 6, 27 }, [=] (juce::Colour) { return want; }), "")
                 << "REPEATS " << repeats << ", cell " << n;
         }
     }
@@ -222,7 +222,7 @@ TEST (PanelRender, SyncOffAndBypassOnDarkenTheirButtons)
         rig.set ("sync", c.sync ? 1.0f : 0.0f);
         rig.set ("bypass", c.bypass ? 1.0f : 0.0f);
         rig.tick();
-        const auto& canvas = rig.editor->getCanvas();
+        const auto& canvas = rig.panel->getCanvas();
 
         EXPECT_EQ (compareArea (canvas, syncOnly, c.sync ? unchanged : darkened), "");
         EXPECT_EQ (compareArea (canvas, bypassOnly, c.bypass ? darkened : unchanged), "");
@@ -310,8 +310,8 @@ TEST (PanelPoll, FollowsAScaleRestoredWhileThePanelIsOpen)
     ASSERT_EQ (rig.proc.getUiScale(), 3);
 
     rig.tick();
-    EXPECT_EQ (rig.editor->getWidth(), 1584);
-    EXPECT_EQ (rig.editor->getHeight(), 864);
+    EXPECT_EQ (rig.panel->getWidth(), 1584);
+    EXPECT_EQ (rig.panel->getHeight(), 864);
 
     // The regions now match what is drawn: BYPASS at its scaled place.
     rig.clickPanel (470, 260);
@@ -320,7 +320,7 @@ TEST (PanelPoll, FollowsAScaleRestoredWhileThePanelIsOpen)
     // A nonsensical scale written straight into the field is kept within 1..4.
     rig.proc.setUiScale (0);
     rig.tick();
-    EXPECT_EQ (rig.editor->getWidth(), 528);
+    EXPECT_EQ (rig.panel->getWidth(), 528);
 }
 
 //==============================================================================
@@ -337,7 +337,7 @@ TEST (PanelPaint, EveryPanelPixelBecomesASquareOfTheScale)
         ASSERT_EQ (shown.getWidth(), 528 * scale);
         ASSERT_EQ (shown.getHeight(), 288 * scale);
 
-        const auto& canvas = rig.editor->getCanvas();
+        const auto& canvas = rig.panel->getCanvas();
         for (int y = 0; y < shown.getHeight(); ++y)
             for (int x = 0; x < shown.getWidth(); ++x)
                 ASSERT_EQ (shown.getPixelAt (x, y), canvas.getPixelAt (x / scale, y / scale)) << "screen " << x << "," << y;
@@ -370,7 +370,7 @@ TEST (PanelGolden, WholePanelInChosenStates)
         PanelRig rig;
         c.setUp (rig);
         rig.tick();
-        EXPECT_EQ (compareWithGolden (rig.editor->getCanvas(), c.name), "");
+        EXPECT_EQ (compareWithGolden (rig.panel->getCanvas(), c.name), "");
     }
 }
 

@@ -50,7 +50,7 @@ TEST (Presets, FactoryPresetsAreNamedDescribedAndDistinct)
         names.insert (preset.name);
 
         QuorinProcessor processor;
-        ASSERT_TRUE (PresetLibrary::load (preset, processor).wasOk()) << preset.name;
+        ASSERT_TRUE (loadPreset (preset, processor).wasOk()) << preset.name;
         states.insert (stateOf (processor).toBase64Encoding());
     }
     EXPECT_EQ (names.size(), presets.size());
@@ -75,7 +75,7 @@ TEST (Presets, FactoryPresetsSoundUnlikeTheDefault)
         EXPECT_LT (heard.peakDb, -0.5) << "clips";
         EXPECT_GT (heard.phraseRmsDb, -40.0) << "nearly silent";
         QuorinProcessor loaded;
-        ASSERT_TRUE (PresetLibrary::load (preset, loaded).wasOk());
+        ASSERT_TRUE (loadPreset (preset, loaded).wasOk());
         EXPECT_LE (heard.tailSeconds, loaded.getTailLengthSeconds()) << "the tail outlasts what hosts are told";
     }
 }
@@ -88,7 +88,7 @@ TEST (Presets, LoadingIsOneHostStepAndKeepsThePanelScale)
     processor.addListener (&ear);
 
     const auto preset = PresetLibrary::factoryPresets().front();
-    ASSERT_TRUE (PresetLibrary::load (preset, processor).wasOk());
+    ASSERT_TRUE (loadPreset (preset, processor).wasOk());
     processor.removeListener (&ear);
 
     EXPECT_EQ (processor.getUiScale(), 3);
@@ -131,9 +131,9 @@ TEST (Presets, UserPresetsAreSavedListedLoadedAndDeleted)
     setParam (processor, "repeats", 7.0f);
     processor.setUiScale (2);
     const auto saved = stateOf (processor);
-    ASSERT_TRUE (library.save ("  Night Swell ", processor).wasOk());
+    ASSERT_TRUE (savePreset (library, "  Night Swell ", processor).wasOk());
     setParam (processor, "mix", 0.9f);
-    ASSERT_TRUE (library.save ("Another/One", processor).wasOk());   // no folder separator in a file name
+    ASSERT_TRUE (savePreset (library, "Another/One", processor).wasOk());   // no folder separator in a file name
 
     const auto listed = library.userPresets();
     ASSERT_EQ (listed.size(), 2u);
@@ -145,7 +145,7 @@ TEST (Presets, UserPresetsAreSavedListedLoadedAndDeleted)
     // come back, the scale stays.
     QuorinProcessor other;
     other.setUiScale (1);
-    ASSERT_TRUE (PresetLibrary::load (listed[1], other).wasOk());
+    ASSERT_TRUE (loadPreset (listed[1], other).wasOk());
     EXPECT_FLOAT_EQ (rawParam (other, "mix"), 0.3f);
     EXPECT_FLOAT_EQ (rawParam (other, "speed"), -5.0f);
     EXPECT_FLOAT_EQ (rawParam (other, "repeats"), 7.0f);
@@ -155,9 +155,9 @@ TEST (Presets, UserPresetsAreSavedListedLoadedAndDeleted)
 
     // Saving under a name that exists replaces that preset.
     ASSERT_TRUE (library.findUserPreset ("Night Swell").has_value());
-    ASSERT_TRUE (library.save ("Night Swell", processor).wasOk());
+    ASSERT_TRUE (savePreset (library, "Night Swell", processor).wasOk());
     EXPECT_EQ (library.userPresets().size(), 2u);
-    ASSERT_TRUE (PresetLibrary::load (*library.findUserPreset ("Night Swell"), other).wasOk());
+    ASSERT_TRUE (loadPreset (*library.findUserPreset ("Night Swell"), other).wasOk());
     EXPECT_FLOAT_EQ (rawParam (other, "mix"), 0.9f);
 
     ASSERT_TRUE (PresetLibrary::remove (listed[1]).wasOk());
@@ -172,7 +172,7 @@ TEST (Presets, SavingThatCannotBeDoneSaysWhy)
     QuorinProcessor processor;
 
     const PresetLibrary library (temp.folder);
-    const auto unnamed = library.save (" / ", processor);
+    const auto unnamed = savePreset (library, " / ", processor);
     EXPECT_EQ (unnamed.getErrorMessage(), "Give the preset a name.");
 
     // The folder cannot be made where a file stands in its way.
@@ -180,7 +180,7 @@ TEST (Presets, SavingThatCannotBeDoneSaysWhy)
     const auto blocker = temp.folder.getChildFile ("QUORIN");
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
     const PresetLibrary blocked (blocker.getChildFile ("presets"));
-    const auto failed = blocked.save ("Swell", processor);
+    const auto failed = savePreset (blocked, "Swell", processor);
     ASSERT_TRUE (failed.failed());
     EXPECT_TRUE (failed.getErrorMessage().contains (blocker.getChildFile ("presets").getFullPathName())) << failed.getErrorMessage();
 }
@@ -230,7 +230,7 @@ TEST (Presets, BadPresetFileGetsItsMessageAndChangesNothing)
         if (c.contents)
             ASSERT_TRUE (preset.file.replaceWithData (c.contents->getData(), c.contents->getSize()));
 
-        const auto result = PresetLibrary::load (preset, processor);
+        const auto result = loadPreset (preset, processor);
         ASSERT_TRUE (result.failed());
         const auto message = result.getErrorMessage();
         EXPECT_TRUE (message.contains ("\"" + preset.name + "\"")) << message;

@@ -1,28 +1,29 @@
 #pragma once
 
 #include "PanelCanvas.h"
+#include "PanelControls.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <atomic>
 #include <functional>
 
-class QuorinProcessor;
-
-// The QUORIN panel as a component: polls the processor 30 times a second,
-// has the canvas recompose when anything shown changed, draws it at an
-// integer scale, and turns the mouse, the wheel and the keyboard into
-// parameter changes, each one a gesture the host hears.
-class QuorinEditor : public juce::AudioProcessorEditor,
-                     public juce::Timer
+// The QUORIN panel as a component, over whatever stands behind the controls
+// (PanelControls: the processor in the app and the VST3, the ports of an LV2
+// plug-in in its UI): polls them 30 times a second, has the canvas recompose
+// when anything shown changed, draws it at an integer scale, and turns the
+// mouse, the wheel and the keyboard into parameter changes, each one a
+// gesture the host hears. The panel sizes itself to its scale; whatever holds
+// it follows its size.
+class QuorinPanel : public juce::Component,
+                    public juce::Timer
 {
 public:
     // usableArea gives the screen area the window must fit in; by default the
     // usable area of the display the panel is on (empty without a display,
-    // which fits anything).
-    explicit QuorinEditor (QuorinProcessor&, std::function<juce::Rectangle<int>()> usableArea = {});
-    ~QuorinEditor() override;
+    // which fits anything). The controls outlive the panel.
+    explicit QuorinPanel (quorin::PanelControls&, std::function<juce::Rectangle<int>()> usableArea = {});
+    ~QuorinPanel() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -49,6 +50,8 @@ public:
     // Limits, snaps SPEED to whole semitones and tells the host; no gesture.
     void setKnobValue (int knob, float value);
 
+    quorin::PanelControls& getControls() const noexcept { return controls; }
+
     // What the scale menu does with its result (0 or less: dismissed).
     void scaleMenuChosen (int result);
 
@@ -73,10 +76,7 @@ public:
     static constexpr int kTooltipDelayTicks = 12;
 
 private:
-    static const std::array<const char*, quorin::kNumKnobs> ids;
-    static const std::array<float, quorin::kNumKnobs> defs;
-
-    int savedScale() const noexcept;
+    int savedScale() const;
     int scale() const;
     int shownScale() const noexcept;
     juce::Point<int> windowChrome() const;
@@ -89,12 +89,11 @@ private:
     int tooltipControl() const noexcept;
     quorin::PanelState liveState() const;
 
-    juce::RangedAudioParameter* parameter (const char* id) const;
-    juce::RangedAudioParameter* controlParameter (int control) const;
-    float raw (const std::atomic<float>* value) const noexcept;
-    void toggle (const char* id);
+    float value (int control) const;
+    bool switchOn (int control) const;
+    void toggle (int control);
     void setRepeats (int count);
-    void setAsGesture (int control, float normalised);
+    void setAsGesture (int control, float rawValue);
     void stepControl (int control, int steps, bool fine);
     void setControlToEnd (int control, bool top);
     void resetControl (int control);
@@ -102,7 +101,7 @@ private:
     void takeFocusInTheApp();
     int wheelNotches (const juce::MouseWheelDetails&);
 
-    QuorinProcessor& proc;
+    quorin::PanelControls& controls;
     std::function<juce::Rectangle<int>()> usableScreenArea;
     quorin::PanelCanvas canvas;
     std::array<float, quorin::kNumKnobs> lastVal { -1.0f, -1.0f, -1.0f, -1.0f };
@@ -130,11 +129,5 @@ private:
     // Smooth wheels send fractions of a notch.
     float wheelCarry = 0.0f;
 
-    // The raw parameter values the poll reads 30 times a second, looked up once.
-    std::array<std::atomic<float>*, quorin::kNumKnobs> knobRaw {};
-    std::atomic<float>* bypassRaw = nullptr;
-    std::atomic<float>* syncRaw = nullptr;
-    std::atomic<float>* repeatsRaw = nullptr;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorinEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorinPanel)
 };

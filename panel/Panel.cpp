@@ -1,6 +1,5 @@
-#include "Editor.h"
+#include "Panel.h"
 
-#include "PluginProcessor.h"
 #include "PresetMenu.h"
 #include "Readouts.h"
 #include "rules/Controls.h"
@@ -12,12 +11,17 @@ using namespace quorin;
 
 namespace
 {
-// The four knobs are the first four parameters, in the same order.
+// The controls are the parameters, in the same order: the four knobs, then
+// REPEATS, SYNC and BYPASS.
 static_assert ((int) kMixKnob == (int) kMixIndex && (int) kClockKnob == (int) kClockIndex
-               && (int) kSpeedKnob == (int) kSpeedIndex && (int) kVolumeKnob == (int) kVolumeIndex);
+               && (int) kSpeedKnob == (int) kSpeedIndex && (int) kVolumeKnob == (int) kVolumeIndex
+               && (int) kRepeatsControl == (int) kRepeatsIndex && (int) kSyncControl == (int) kSyncIndex
+               && (int) kBypassControl == (int) kBypassIndex && kNumControls == kParameterCount);
 
-const ParameterSpec& knobSpec (int knob) noexcept { return kParameters[(size_t) knob]; }
+const ParameterSpec& controlSpec (int control) noexcept { return kParameters[(size_t) control]; }
 const ParameterSpec& repeatsSpec() noexcept { return kParameters[kRepeatsIndex]; }
+
+ParameterIndex parameterOf (int control) noexcept { return (ParameterIndex) control; }
 
 // A knob's value in its parameter's range, mapped onto 0..1.
 float normalised (const ParameterSpec& spec, float value) noexcept
@@ -50,17 +54,22 @@ struct KnobStep
 
 const std::array<KnobStep, kNumKnobs>& knobSteps()
 {
-    static const float dbSpan = (float) (quorin::volumeToDecibels (1.0f) - quorin::volumeToDecibels (0.0f));
+    static const float dbSpan = (float) (volumeToDecibels (1.0f) - volumeToDecibels (0.0f));
     static const std::array<KnobStep, kNumKnobs> steps { KnobStep { 0.01f, 0.001f }, KnobStep { 0.01f, 0.001f },
                                                          KnobStep { 1.0f / kSemitoneSpan, 1.0f / kSemitoneSpan },
                                                          KnobStep { 1.0f / dbSpan, 0.1f / dbSpan } };
     return steps;
 }
 
-// SPEED moves in whole semitones.
-float snapToSemitone (float value) noexcept
+// A knob's position, 0 to 1, as the raw value of its parameter; SPEED moves
+// in whole semitones.
+float knobRawValue (int knob, float position) noexcept
 {
-    return speedKnobPosition ((float) semitonesAtKnobPosition (value));
+    if (knob == kSpeedKnob)
+        return (float) semitonesAtKnobPosition (position);
+
+    const auto& spec = controlSpec (knob);
+    return spec.minimum + position * (spec.maximum - spec.minimum);
 }
 
 bool isFine (const juce::ModifierKeys& mods) noexcept
@@ -97,26 +106,10 @@ juce::Rectangle<int> displayUsableArea (const juce::Component& c)
 }
 } // namespace
 
-const std::array<const char*, kNumKnobs> QuorinEditor::ids { knobSpec (kMixKnob).id, knobSpec (kClockKnob).id,
-                                                             knobSpec (kSpeedKnob).id, knobSpec (kVolumeKnob).id };
-
-const std::array<float, kNumKnobs> QuorinEditor::defs {
-    normalised (knobSpec (kMixKnob), knobSpec (kMixKnob).defaultValue),
-    normalised (knobSpec (kClockKnob), knobSpec (kClockKnob).defaultValue),
-    normalised (knobSpec (kSpeedKnob), knobSpec (kSpeedKnob).defaultValue),
-    normalised (knobSpec (kVolumeKnob), knobSpec (kVolumeKnob).defaultValue),
-};
-
 //==============================================================================
-QuorinEditor::QuorinEditor (QuorinProcessor& p, std::function<juce::Rectangle<int>()> usableArea)
-    : AudioProcessorEditor (p), proc (p), usableScreenArea (std::move (usableArea))
+QuorinPanel::QuorinPanel (PanelControls& controlsToUse, std::function<juce::Rectangle<int>()> usableArea)
+    : controls (controlsToUse), usableScreenArea (std::move (usableArea))
 {
-    for (size_t i = 0; i < ids.size(); ++i)
-        knobRaw[i] = proc.parameterState.getRawParameterValue (ids[i]);
-    bypassRaw  = proc.parameterState.getRawParameterValue (quorin::parameterId (quorin::kBypassIndex));
-    syncRaw    = proc.parameterState.getRawParameterValue (quorin::parameterId (quorin::kSyncIndex));
-    repeatsRaw = proc.parameterState.getRawParameterValue (quorin::parameterId (quorin::kRepeatsIndex));
-
     if (! usableScreenArea)
         usableScreenArea = [this] { return displayUsableArea (*this); };
 
@@ -125,15 +118,20 @@ QuorinEditor::QuorinEditor (QuorinProcessor& p, std::function<juce::Rectangle<in
     startTimerHz (kPollHz);
 }
 
-QuorinEditor::~QuorinEditor() = default;
+QuorinPanel::~QuorinPanel() = default;
 
 //==============================================================================
-float QuorinEditor::raw (const std::atomic<float>* value) const noexcept
+float QuorinPanel::value (int control) const
 {
-    return value != nullptr ? value->load() : 0.0f;
+    return controls.value (parameterOf (control));
 }
 
-void QuorinEditor::timerCallback()
+bool QuorinPanel::switchOn (int control) const
+{
+    return switchIsOn (value (control));
+}
+
+void QuorinPanel::timerCallback()
 {
     // A restored state can carry another scale while the panel is open.
     fitToScreen();
@@ -152,10 +150,10 @@ void QuorinEditor::timerCallback()
         }
     };
 
-    take (lastBypass, quorin::switchIsOn (raw (bypassRaw)));
-    take (lastSync, quorin::switchIsOn (raw (syncRaw)));
-    take (lastRepeats, (int) raw (repeatsRaw));
-    take (lastDiv, proc.syncDivisionIndex.load());
+    take (lastBypass, switchOn (kBypassControl));
+    take (lastSync, switchOn (kSyncControl));
+    take (lastRepeats, (int) value (kRepeatsControl));
+    take (lastDiv, controls.syncDivision());
 
     for (int i = 0; i < kNumKnobs; ++i)
     {
@@ -171,7 +169,7 @@ void QuorinEditor::timerCallback()
     const int tipControl = tooltipControl();
     take (shownFocus, focusControl);
     take (shownTooltipControl, tipControl);
-    take (shownTooltip, tipControl >= 0 ? tooltipText (tipControl, liveState(), proc.syncTempo.load()) : juce::String());
+    take (shownTooltip, tipControl >= 0 ? tooltipText (tipControl, liveState(), controls.syncTempo()) : juce::String());
 
     if (changed)
     {
@@ -180,19 +178,19 @@ void QuorinEditor::timerCallback()
     }
 }
 
-PanelState QuorinEditor::liveState() const
+PanelState QuorinPanel::liveState() const
 {
     PanelState state;
     for (int i = 0; i < kNumKnobs; ++i)
         state.knobs[(size_t) i] = knobValue (i);
-    state.bypass = quorin::switchIsOn (raw (bypassRaw));
-    state.sync = quorin::switchIsOn (raw (syncRaw));
-    state.repeats = (int) raw (repeatsRaw);
-    state.division = proc.syncDivisionIndex.load();
+    state.bypass = switchOn (kBypassControl);
+    state.sync = switchOn (kSyncControl);
+    state.repeats = (int) value (kRepeatsControl);
+    state.division = controls.syncDivision();
     return state;
 }
 
-void QuorinEditor::rebuild()
+void QuorinPanel::rebuild()
 {
     // The switches are read live, and may be newer than what the poll took over.
     auto state = liveState();
@@ -204,7 +202,7 @@ void QuorinEditor::rebuild()
 }
 
 //==============================================================================
-void QuorinEditor::paint (juce::Graphics& g)
+void QuorinPanel::paint (juce::Graphics& g)
 {
     const auto& image = canvas.image();
     const int sx = getWidth() / juce::jmax (1, image.getWidth());
@@ -222,13 +220,13 @@ void QuorinEditor::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-bool QuorinEditor::scaleFits (int scale, juce::Rectangle<int> usable, juce::Point<int> chrome)
+bool QuorinPanel::scaleFits (int scale, juce::Rectangle<int> usable, juce::Point<int> chrome)
 {
     return usable.isEmpty()
            || (kPanelWidth * scale + chrome.x <= usable.getWidth() && kPanelHeight * scale + chrome.y <= usable.getHeight());
 }
 
-int QuorinEditor::fittingScale (int wanted, juce::Rectangle<int> usable, juce::Point<int> chrome)
+int QuorinPanel::fittingScale (int wanted, juce::Rectangle<int> usable, juce::Point<int> chrome)
 {
     for (int s = wanted; s > 1; --s)
         if (scaleFits (s, usable, chrome))
@@ -237,25 +235,25 @@ int QuorinEditor::fittingScale (int wanted, juce::Rectangle<int> usable, juce::P
     return 1;
 }
 
-int QuorinEditor::savedScale() const noexcept
+int QuorinPanel::savedScale() const
 {
-    return proc.getUiScale();
+    return controls.uiScale();
 }
 
 // The saved scale, or the largest smaller one that fits the screen; the
 // saved one stays for a larger screen.
-int QuorinEditor::scale() const
+int QuorinPanel::scale() const
 {
     return fittingScale (savedScale(), usableScreenArea(), windowChrome());
 }
 
-int QuorinEditor::shownScale() const noexcept
+int QuorinPanel::shownScale() const noexcept
 {
     return juce::jmax (1, getWidth() / kPanelWidth);
 }
 
 // What the window around the panel adds: its title bar and borders.
-juce::Point<int> QuorinEditor::windowChrome() const
+juce::Point<int> QuorinPanel::windowChrome() const
 {
     juce::Point<int> chrome;
     auto* top = getTopLevelComponent();
@@ -270,25 +268,25 @@ juce::Point<int> QuorinEditor::windowChrome() const
     return { juce::jmax (0, chrome.x), juce::jmax (0, chrome.y) };
 }
 
-void QuorinEditor::fitToScreen()
+void QuorinPanel::fitToScreen()
 {
     const int s = scale();
     if (getWidth() != kPanelWidth * s || getHeight() != kPanelHeight * s)
         applyScale (s);
 }
 
-void QuorinEditor::parentHierarchyChanged()
+void QuorinPanel::parentHierarchyChanged()
 {
     fitToScreen();
 }
 
-void QuorinEditor::applyScale (int newScale)
+void QuorinPanel::applyScale (int newScale)
 {
     setSize (kPanelWidth * newScale, kPanelHeight * newScale);
     repaint();
 }
 
-void QuorinEditor::showScaleMenu()
+void QuorinPanel::showScaleMenu()
 {
     // A menu window is placed on a screen; with none there is nowhere to show it.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -298,17 +296,20 @@ void QuorinEditor::showScaleMenu()
 
     // Preset items act by themselves; they reach scaleMenuChosen as 0.
     menu.addSeparator();
-    quorin::addPresetItems (menu, proc, this);
+    addPresetItems (menu, [safeThis = juce::Component::SafePointer<QuorinPanel> (this)]() -> PanelControls*
+                    {
+                        return safeThis != nullptr ? &safeThis->getControls() : nullptr;
+                    }, this);
 
     menu.showMenuAsync (juce::PopupMenu::Options(),
-                        [safeThis = juce::Component::SafePointer<QuorinEditor> (this)] (int result)
+                        [safeThis = juce::Component::SafePointer<QuorinPanel> (this)] (int result)
                         {
                             if (safeThis != nullptr)
                                 safeThis->scaleMenuChosen (result);
                         });
 }
 
-juce::PopupMenu QuorinEditor::scaleMenu() const
+juce::PopupMenu QuorinPanel::scaleMenu() const
 {
     const auto usable = usableScreenArea();
     const auto chrome = windowChrome();
@@ -322,65 +323,37 @@ juce::PopupMenu QuorinEditor::scaleMenu() const
     return menu;
 }
 
-void QuorinEditor::scaleMenuChosen (int result)
+void QuorinPanel::scaleMenuChosen (int result)
 {
     if (result <= 0)
         return;
 
-    proc.setUiScale (result);
+    controls.setUiScale (result);
     applyScale (scale());
 }
 
 //==============================================================================
-juce::RangedAudioParameter* QuorinEditor::parameter (const char* id) const
+// A click on a switch flips it at once, as one set with no gesture around it.
+void QuorinPanel::toggle (int control)
 {
-    return proc.parameterState.getParameter (id);
+    controls.setValue (parameterOf (control), switchOn (control) ? 0.0f : 1.0f);
 }
 
-juce::RangedAudioParameter* QuorinEditor::controlParameter (int control) const
+void QuorinPanel::setRepeats (int count)
 {
-    if (control >= 0 && control < kNumKnobs)
-        return parameter (ids[(size_t) control]);
-
-    switch (control)
-    {
-        case kRepeatsControl: return parameter (quorin::parameterId (quorin::kRepeatsIndex));
-        case kSyncControl:    return parameter (quorin::parameterId (quorin::kSyncIndex));
-        case kBypassControl:  return parameter (quorin::parameterId (quorin::kBypassIndex));
-        default:              return nullptr;
-    }
-}
-
-void QuorinEditor::toggle (const char* id)
-{
-    if (auto* p = parameter (id))
-        p->setValueNotifyingHost (p->getValue() > 0.5f ? 0.0f : 1.0f);
-}
-
-void QuorinEditor::setRepeats (int count)
-{
-    if (auto* p = parameter (quorin::parameterId (quorin::kRepeatsIndex)))
-        setAsGesture (kRepeatsControl, p->convertTo0to1 (juce::jlimit (repeatsSpec().minimum, repeatsSpec().maximum, (float) count)));
+    setAsGesture (kRepeatsControl, juce::jlimit (repeatsSpec().minimum, repeatsSpec().maximum, (float) count));
 }
 
 // One change, told to the host as a gesture of its own, like a whole drag.
-void QuorinEditor::setAsGesture (int control, float normalised)
+void QuorinPanel::setAsGesture (int control, float rawValue)
 {
-    auto* p = controlParameter (control);
-    if (p == nullptr)
-        return;
-
-    p->beginChangeGesture();
-
-    if (control < kNumKnobs)
-        setKnobValue (control, normalised);
-    else
-        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
-
-    p->endChangeGesture();
+    const auto index = parameterOf (control);
+    controls.beginGesture (index);
+    controls.setValue (index, rawValue);
+    controls.endGesture (index);
 }
 
-void QuorinEditor::stepControl (int control, int steps, bool fine)
+void QuorinPanel::stepControl (int control, int steps, bool fine)
 {
     if (steps == 0)
         return;
@@ -389,63 +362,59 @@ void QuorinEditor::stepControl (int control, int steps, bool fine)
     {
         const auto& knobStep = knobSteps()[(size_t) control];
         const float step = fine ? knobStep.fine : knobStep.coarse;
-        setAsGesture (control, (std::round (knobValue (control) / step) + (float) steps) * step);
+        const float position = juce::jlimit (0.0f, 1.0f, (std::round (knobValue (control) / step) + (float) steps) * step);
+        setAsGesture (control, knobRawValue (control, position));
     }
     else if (control == kRepeatsControl)
     {
-        setRepeats ((int) raw (repeatsRaw) + steps);
+        setRepeats ((int) value (kRepeatsControl) + steps);
     }
     else
     {
-        setAsGesture (control, steps > 0 ? 1.0f : 0.0f);
+        setControlToEnd (control, steps > 0);
     }
 }
 
-void QuorinEditor::setControlToEnd (int control, bool top)
+void QuorinPanel::setControlToEnd (int control, bool top)
 {
-    setAsGesture (control, top ? 1.0f : 0.0f);
+    const auto& spec = controlSpec (control);
+    setAsGesture (control, top ? spec.maximum : spec.minimum);
 }
 
-void QuorinEditor::resetControl (int control)
+void QuorinPanel::resetControl (int control)
 {
-    if (auto* p = controlParameter (control))
-        setAsGesture (control, p->getDefaultValue());
+    setAsGesture (control, controlSpec (control).defaultValue);
 }
 
-int QuorinEditor::knobAt (juce::Point<int> p) const
+int QuorinPanel::knobAt (juce::Point<int> p) const
 {
     const auto panel = panelPoint (p);
     return panelKnobAt (panel.x, panel.y);
 }
 
-float QuorinEditor::knobValue (int knob) const
+float QuorinPanel::knobValue (int knob) const
 {
-    return normalised (knobSpec (knob), raw (knobRaw[(size_t) knob]));
+    return normalised (controlSpec (knob), value (knob));
 }
 
-void QuorinEditor::setKnobValue (int knob, float value)
+void QuorinPanel::setKnobValue (int knob, float position)
 {
-    auto* p = parameter (ids[(size_t) knob]);
-    if (p == nullptr)
-        return;
-
-    value = juce::jlimit (0.0f, 1.0f, value);
-    p->setValueNotifyingHost (knob == kSpeedKnob ? snapToSemitone (value) : value);
+    controls.setValue (parameterOf (knob), knobRawValue (knob, juce::jlimit (0.0f, 1.0f, position)));
 }
 
 //==============================================================================
-juce::Point<int> QuorinEditor::panelPoint (juce::Point<int> p) const noexcept
+juce::Point<int> QuorinPanel::panelPoint (juce::Point<int> p) const noexcept
 {
     return { p.x / shownScale(), p.y / shownScale() };
 }
 
-int QuorinEditor::controlAt (juce::Point<int> p) const noexcept
+int QuorinPanel::controlAt (juce::Point<int> p) const noexcept
 {
     const auto panel = panelPoint (p);
     return panelControlAt (panel.x, panel.y);
 }
 
-int QuorinEditor::tooltipControl() const noexcept
+int QuorinPanel::tooltipControl() const noexcept
 {
     if (dragKnob >= 0)
         return dragKnob;
@@ -456,7 +425,7 @@ int QuorinEditor::tooltipControl() const noexcept
     return keyboardTip ? focusControl : -1;
 }
 
-void QuorinEditor::mouseDown (const juce::MouseEvent& e)
+void QuorinPanel::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
     {
@@ -468,10 +437,10 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
     const auto panel = panelPoint (pos);
     const int px = panel.x, py = panel.y;
 
-    if (kBypassRect.contains (px, py)) { toggle (quorin::parameterId (quorin::kBypassIndex)); return; }
-    if (kSyncRect.contains (px, py))   { toggle (quorin::parameterId (quorin::kSyncIndex)); return; }
+    if (kBypassRect.contains (px, py)) { toggle (kBypassControl); return; }
+    if (kSyncRect.contains (px, py))   { toggle (kSyncControl); return; }
 
-    const int repeats = (int) raw (repeatsRaw);
+    const int repeats = (int) value (kRepeatsControl);
 
     if (kMinusRect.contains (px, py))   { setRepeats (repeats - 1); return; }
     if (kPlusRect.contains (px, py))    { setRepeats (repeats + 1); return; }
@@ -482,8 +451,7 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
     if (dragKnob < 0)
         return;
 
-    if (auto* p = parameter (ids[(size_t) dragKnob]))
-        p->beginChangeGesture();
+    controls.beginGesture (parameterOf (dragKnob));
 
     dragStartVal = knobValue (dragKnob);
     dragStartY = pos.y;
@@ -491,7 +459,7 @@ void QuorinEditor::mouseDown (const juce::MouseEvent& e)
     dragValue = dragStartVal;
 }
 
-void QuorinEditor::mouseDrag (const juce::MouseEvent& e)
+void QuorinPanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragKnob < 0)
         return;
@@ -512,13 +480,12 @@ void QuorinEditor::mouseDrag (const juce::MouseEvent& e)
     setKnobValue (dragKnob, dragValue);
 }
 
-void QuorinEditor::mouseUp (const juce::MouseEvent& e)
+void QuorinPanel::mouseUp (const juce::MouseEvent& e)
 {
     if (dragKnob < 0)
         return;
 
-    if (auto* p = parameter (ids[(size_t) dragKnob]))
-        p->endChangeGesture();
+    controls.endGesture (parameterOf (dragKnob));
 
     // Still over the knob it turned, its tooltip stays up.
     const int released = dragKnob;
@@ -527,15 +494,15 @@ void QuorinEditor::mouseUp (const juce::MouseEvent& e)
     hoverTicks = hoverControl == released ? kTooltipDelayTicks : 0;
 }
 
-void QuorinEditor::mouseDoubleClick (const juce::MouseEvent& e)
+void QuorinPanel::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const int knob = knobAt (e.getPosition());
 
     if (knob >= 0)
-        setKnobValue (knob, defs[(size_t) knob]);
+        controls.setValue (parameterOf (knob), controlSpec (knob).defaultValue);
 }
 
-void QuorinEditor::mouseMove (const juce::MouseEvent& e)
+void QuorinPanel::mouseMove (const juce::MouseEvent& e)
 {
     keyboardTip = false;
     const int control = controlAt (e.getPosition());
@@ -547,13 +514,13 @@ void QuorinEditor::mouseMove (const juce::MouseEvent& e)
     }
 }
 
-void QuorinEditor::mouseExit (const juce::MouseEvent&)
+void QuorinPanel::mouseExit (const juce::MouseEvent&)
 {
     hoverControl = -1;
     hoverTicks = 0;
 }
 
-int QuorinEditor::wheelNotches (const juce::MouseWheelDetails& wheel)
+int QuorinPanel::wheelNotches (const juce::MouseWheelDetails& wheel)
 {
     const float along = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
     const float delta = wheel.isReversed ? -along : along;
@@ -567,7 +534,7 @@ int QuorinEditor::wheelNotches (const juce::MouseWheelDetails& wheel)
     return notches;
 }
 
-void QuorinEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void QuorinPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const int control = controlAt (e.getPosition());
 
@@ -587,7 +554,7 @@ void QuorinEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 }
 
 //==============================================================================
-void QuorinEditor::moveFocus (int direction)
+void QuorinPanel::moveFocus (int direction)
 {
     if (focusControl < 0)
         focusControl = direction > 0 ? 0 : kNumControls - 1;
@@ -595,7 +562,7 @@ void QuorinEditor::moveFocus (int direction)
         focusControl = (focusControl + direction + kNumControls) % kNumControls;
 }
 
-bool QuorinEditor::keyPressed (const juce::KeyPress& key)
+bool QuorinPanel::keyPressed (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
     const bool shift = key.getModifiers().isShiftDown();
@@ -624,7 +591,7 @@ bool QuorinEditor::keyPressed (const juce::KeyPress& key)
     else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
         resetControl (control);
     else if (isSwitch && (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey))
-        setAsGesture (control, controlParameter (control)->getValue() > 0.5f ? 0.0f : 1.0f);
+        setAsGesture (control, switchOn (control) ? 0.0f : 1.0f);
     else
         return false;
 
@@ -636,9 +603,9 @@ bool QuorinEditor::keyPressed (const juce::KeyPress& key)
 // window takes the keyboard focus for itself (as it does whenever it gains
 // it), the panel takes it over. In a host the panel waits for a click: the
 // host's own keys, such as Space for its transport, must keep working.
-void QuorinEditor::takeFocusInTheApp()
+void QuorinPanel::takeFocusInTheApp()
 {
-    if (proc.wrapperType != juce::AudioProcessor::wrapperType_Standalone || ! isShowing())
+    if (! controls.ownsItsWindow() || ! isShowing())
         return;
 
     auto* window = getTopLevelComponent();
@@ -647,7 +614,7 @@ void QuorinEditor::takeFocusInTheApp()
 }
 
 // Clicking elsewhere or leaving the window takes the ring away; Tab brings it back.
-void QuorinEditor::focusLost (FocusChangeType)
+void QuorinPanel::focusLost (FocusChangeType)
 {
     focusControl = -1;
     keyboardTip = false;
