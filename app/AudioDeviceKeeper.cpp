@@ -69,7 +69,9 @@ void AudioDeviceKeeper::start (Request newRequest)
     request = std::move (newRequest);
     manager.closeAudioDevice();
 
-    if (wantsJack())
+    // The default devices may well be JACK's: the name is chosen before the
+    // device opens in that case too, or the app would not know its own ports.
+    if (wantsJack() || request.setup == nullptr)
         chooseJackClientName();
 
     juce::String error;
@@ -82,7 +84,7 @@ void AudioDeviceKeeper::start (Request newRequest)
         const auto tried = describeSetup (request.setup.get());
         reporter.problem ("no audio device could be opened: tried " + tried + ": " + error
                           + ". QUORIN keeps running, keeps its settings and tries again every "
-                          + juce::String (kRetryIntervalMs / 1000) + " s (Ctrl+C quits)");
+                          + juce::String (kRetryIntervalMs / 1000) + " s (" + reporter.howToQuit() + ")");
         state = State::waiting;
     }
 
@@ -176,6 +178,9 @@ juce::String AudioDeviceKeeper::describeDevice() const
 void AudioDeviceKeeper::becameRunning (bool afterLoss)
 {
     state = State::running;
+
+    if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && device->getTypeName() != kJackType)
+        jack.close();   // opened in case the default device was JACK's; it is not
 
     if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && device->getTypeName() == kJackType)
     {

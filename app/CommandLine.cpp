@@ -107,6 +107,10 @@ const std::vector<Flag>& flags()
               else
                   return badValue ("tempo-source", v, "expected fixed or jack");
               return juce::String(); } },
+        { "input-muted", Argument::none, [] (CommandLine& c, const juce::String&) {
+              c.options.inputMuted = true; return juce::String(); } },
+        { "input-live", Argument::none, [] (CommandLine& c, const juce::String&) {
+              c.options.inputMuted = false; return juce::String(); } },
         { "jack-name", Argument::required, [] (CommandLine& c, const juce::String& v) {
               if (v.isEmpty() || v.length() > kMaxJackNameLength || v.containsChar (':'))
                   return badValue ("jack-name", v, "expected 1 to 63 characters without ':'");
@@ -254,6 +258,9 @@ then changed in the window.
       --tempo-source fixed|jack  SYNC follows the fixed BPM, or the tempo a JACK timebase
                                master publishes (the BPM while none does); remembered
                                (--tempo-source jack)
+      --input-live             pass the audio input through (it is muted on a first
+                               start, against a feedback loop); remembered
+      --input-muted            mute the audio input; remembered
       --jack-name NAME         the JACK client name (--jack-name quorin-left)
       --connect-inputs[=PATTERN]   connect the inputs to the physical capture ports, or to the
                                output ports matching PATTERN (--connect-inputs 'system:capture_*')

@@ -29,6 +29,9 @@ struct AppOptions
     std::optional<double> bpm;
     std::optional<TempoSourceKind> tempoSource;
 
+    // --input-muted / --input-live: the audio input muted or not, remembered.
+    std::optional<bool> inputMuted;
+
     std::optional<juce::String> jackName;
     // Present without a pattern (empty string): the physical ports.
     std::optional<juce::String> connectInputs;

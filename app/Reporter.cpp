@@ -33,6 +33,11 @@ void Reporter::problem (const juce::String& line) const
         heldForWindow.add (line);
 }
 
+juce::String Reporter::howToQuit() const
+{
+    return statusLines ? "Ctrl+C or SIGTERM quits" : "closing the QUORIN window quits";
+}
+
 void Reporter::setWindowSink (std::function<void (const juce::String&)> sink)
 {
     windowSink = std::move (sink);

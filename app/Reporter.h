@@ -24,6 +24,10 @@ public:
 
     bool showsStatusLines() const noexcept { return statusLines; }
 
+    // How the user in front of this run quits: a terminal's or a service's
+    // keys and signals, or the window's close button.
+    juce::String howToQuit() const;
+
 private:
     bool statusLines;
     std::function<void (const juce::String&)> windowSink;

@@ -82,7 +82,17 @@ void QuorinStandaloneApp::initialise (const juce::String&)
     if (headless)
         tempoStatus = std::make_unique<quorin::TempoStatus> (tempo, [this] { return processor(); }, *reporter);
 
+    sayIfInputMuted();
     reporter->status ("Ctrl+C or SIGTERM saves and quits");
+}
+
+// A first start mutes the input against a feedback loop: a service would
+// then put out only hiss, so say how to hear it.
+void QuorinStandaloneApp::sayIfInputMuted()
+{
+    if (auto* h = holder(); h != nullptr && (bool) h->getMuteInputValue().getValue())
+        reporter->status ("the audio input is muted (against a feedback loop); start with --input-live to pass it "
+                          "through (remembered)");
 }
 
 void QuorinStandaloneApp::shutdown()
@@ -103,9 +113,18 @@ void QuorinStandaloneApp::shutdown()
 
     if (auto saved = settings->save(); saved.failed())
     {
-        reporter->problem (saved.getErrorMessage());
+        reportSaveProblem (saved);
         setApplicationReturnValue (kSaveFailedStatus);
     }
+}
+
+// A save that keeps failing for the same reason (a save after a change, then
+// the one at quitting) is said once.
+void QuorinStandaloneApp::reportSaveProblem (const juce::Result& failed)
+{
+    if (failed.getErrorMessage() != lastSaveProblem)
+        reporter->problem (failed.getErrorMessage());
+    lastSaveProblem = failed.getErrorMessage();
 }
 
 void QuorinStandaloneApp::systemRequestedQuit()
@@ -141,15 +160,12 @@ void QuorinStandaloneApp::openSettings()
     if (auto loaded = settings->load(); loaded.failed())
         reporter->problem (loaded.getErrorMessage());
 
-    settings->onDelayedSaveFailed = [this] (const juce::Result& failed)
-    {
-        if (failed.getErrorMessage() != lastSaveProblem)
-            reporter->problem (failed.getErrorMessage());
-        lastSaveProblem = failed.getErrorMessage();
-    };
+    settings->onDelayedSaveFailed = [this] (const juce::Result& failed) { reportSaveProblem (failed); };
 
     setAsideUnreadableState();
     keepInputMutedUnlessClear();
+    if (options.inputMuted)
+        settings->setValue (kMuteInputKey, *options.inputMuted ? "1" : "0");
 
     if (auto problem = tempo.loadFrom (*settings); problem.isNotEmpty())
         reporter->problem ("in " + settings->getFile().getFullPathName() + ": " + problem);
@@ -265,7 +281,10 @@ void QuorinStandaloneApp::closeFromWindow()
         return;
     }
 
-    std::cerr << "QUORIN: " << saved.getErrorMessage() << std::endl;
+    // Said on stderr for a terminal, once; the dialog says it in the window.
+    if (saved.getErrorMessage() != lastSaveProblem)
+        std::cerr << "QUORIN: " << saved.getErrorMessage() << std::endl;
+    lastSaveProblem = saved.getErrorMessage();
     auto options = juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::WarningIcon)
                        .withTitle ("Error whilst saving the settings")

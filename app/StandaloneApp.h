@@ -45,6 +45,8 @@ private:
     void openSettings();
     void setAsideUnreadableState();
     void keepInputMutedUnlessClear();
+    void sayIfInputMuted();
+    void reportSaveProblem (const juce::Result&);
     void openHolder (bool headless, const juce::String& savedSetup);
     quorin::MainWindow::Actions windowActions();
     void closeFromWindow();

@@ -4,6 +4,7 @@
 //
 //   quorin_jack_compare SIGNAL.wav RECORDING.wav STATE.xml [--tolerance T]
 //   quorin_jack_compare --make-signal SIGNAL.wav RATE SECONDS
+//   quorin_jack_compare --level RECORDING.wav
 //
 // The signal is stereo noise bursts with gaps, so the reversed repeats are heard
 // on their own between them; its first sample is not zero, which marks its entry.
@@ -35,6 +36,10 @@
 // a state file; one the processor cannot read is refused (exit 2).
 // Prints the alignment and the largest difference; exits 1 when the recording
 // does not line up or differs by more than the tolerance (default 0: exact).
+//
+// --level prints a recording's RMS and peak over all its channels, for tests
+// that only need to know whether audio passed ("rms 0.0631 peak 0.2140"); it
+// exits 1 when a sample is not finite.
 
 #include "AudioFiles.h"
 #include "PluginProcessor.h"
@@ -42,7 +47,9 @@
 #include "StateInput.h"
 #include "rules/Controls.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -245,8 +252,41 @@ int usage (const juce::String& problem)
 {
     std::cerr << "quorin_jack_compare: " << problem << "\n"
               << "usage: quorin_jack_compare SIGNAL.wav RECORDING.wav STATE.xml [--tolerance T]\n"
-              << "       quorin_jack_compare --make-signal SIGNAL.wav RATE SECONDS\n";
+              << "       quorin_jack_compare --make-signal SIGNAL.wav RATE SECONDS\n"
+              << "       quorin_jack_compare --level RECORDING.wav\n";
     return 2;
+}
+
+int printLevel (const juce::File& file)
+{
+    const auto recording = quorin::readWav (file);
+    if (! recording)
+        return usage ("cannot read " + file.getFullPathName());
+
+    const auto& samples = recording->samples;
+    double sumOfSquares = 0.0, peak = 0.0;
+    long notFinite = 0;
+    for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+        {
+            const double x = samples.getSample (ch, i);
+            if (! std::isfinite (x))
+            {
+                ++notFinite;
+                continue;
+            }
+            sumOfSquares += x * x;
+            peak = std::max (peak, std::abs (x));
+        }
+    const double count = std::max (1.0, (double) samples.getNumChannels() * samples.getNumSamples());
+    std::cout << "rms " << juce::String (std::sqrt (sumOfSquares / count), 4)
+              << " peak " << juce::String (peak, 4) << std::endl;
+    if (notFinite > 0)
+    {
+        std::cerr << "quorin_jack_compare: " << notFinite << " samples are not finite" << std::endl;
+        return 1;
+    }
+    return 0;
 }
 
 int makeSignal (const juce::File& file, double rate, double seconds)
@@ -272,6 +312,8 @@ int main (int argc, char** argv)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (args.size() == 4 && args[0] == "--make-signal")
         return makeSignal (cwd.getChildFile (args[1]), args[2].getDoubleValue(), args[3].getDoubleValue());
+    if (args.size() == 2 && args[0] == "--level")
+        return printLevel (cwd.getChildFile (args[1]));
     if (args.size() != 3 && ! (args.size() == 5 && args[3] == "--tolerance"))
         return usage ("wrong arguments");
 

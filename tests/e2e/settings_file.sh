@@ -94,8 +94,13 @@ for case in config-is-a-file read-only disk-full; do
   cp "$kept" "$E2E_TMP/before"
   start_app "$prelude" "$case"
   wait_started
+  # Long enough for the save that follows a change to fail first: the save at
+  # quitting fails the same way, and the reason is said once all the same.
+  [[ $case == read-only ]] && sleep 3.5
   e2e_quit_app TERM 1
   expect_said "could not save the settings to $E2E_SETTINGS" "$reason"
+  said=$(grep -c "could not save the settings" "$APP_LOG")
+  [[ $said -eq 1 ]] || { cat "$APP_LOG" >&2; e2e_fail "$case: the failed save was said $said times, not once"; }
   cmp -s "$kept" "$E2E_TMP/before" || e2e_fail "$case: the old file changed"
   ls "$(dirname "$E2E_SETTINGS")"/QUORIN_temp* >/dev/null 2>&1 && e2e_fail "$case: a temporary file was left"
 done
