@@ -14,7 +14,7 @@
 #include "ProcessorRun.h"
 #include "ScratchFolder.h"
 #include "ExpectedParameters.h"
-#include "TestPlayHead.h"
+#include "FixedPlayHead.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -529,7 +529,7 @@ juce::String checkTempo (Context& context)
     constexpr double rate = 48000.0, hostBpm = 90.0;
     const auto blob = stateBlob ({ { "sync", 1.0f }, { "repeats", 3.0f } });
     const auto input = makeNoise (rate, 1.5, 13);
-    TestPlayHead transport;
+    FixedPlayHead transport;
     transport.bpm = hostBpm;
 
     for (const auto& plugin : context.plugins)

@@ -2,7 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "ProcessorFixture.h"
-#include "TestPlayHead.h"
+#include "FixedPlayHead.h"
 #include "rules/Controls.h"
 #include "rules/Window.h"
 
@@ -54,7 +54,7 @@ TEST (BlockProcessing, TempoComesFromThePlayHeadWhenItIsUsable)
     for (const auto& c : cases)
     {
         auto p = makePrepared();
-        TestPlayHead playHead;
+        FixedPlayHead playHead;
         playHead.hasPosition = c.hasPosition;
         playHead.bpm = c.bpm;
         p->setPlayHead (&playHead);
@@ -315,7 +315,7 @@ TEST (BlockProcessing, ProcessBlockNeitherAllocatesNorLocksUnderParameterTraffic
     auto p = makePrepared (48000.0, 2, 1024);
     setParam (*p, "sync", 1.0f);
     setParam (*p, "repeats", 10.0f);
-    TestPlayHead playHead;
+    FixedPlayHead playHead;
     playHead.bpm = 133.0;
     p->setPlayHead (&playHead);
 

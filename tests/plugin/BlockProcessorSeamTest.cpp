@@ -6,7 +6,7 @@
 
 #include "BlockProcessor.h"
 #include "ProcessorFixture.h"
-#include "TestPlayHead.h"
+#include "FixedPlayHead.h"
 
 #include <memory>
 #include <optional>
@@ -74,7 +74,7 @@ TEST_P (BlockProcessorSeam, CoreAndProcessorAgreeBitForBit)
     const auto input = makeSignal (total, c.sampleRate, 5);
 
     auto processor = makePrepared (c.sampleRate, c.channels, c.blockSize);
-    TestPlayHead playHead;
+    FixedPlayHead playHead;
     playHead.bpm = c.hostBpm;
     processor->setPlayHead (&playHead);
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorFixture.h"
-#include "TestPlayHead.h"
+#include "FixedPlayHead.h"
 #include "rules/ValueTexts.h"
 
 using namespace quorin;
@@ -64,7 +64,7 @@ TEST (ParameterText, ClockReadsTheDivisionAtTheHostTempo)
     setParam (*p, "sync", 1.0f);
     EXPECT_EQ (hostText (*p, "clock", 0.5f), juce::String::fromUTF8 ("1/8 \xC2\xB7 0.2500 s"));   // no tempo heard yet: 120 BPM
 
-    TestPlayHead transport;
+    FixedPlayHead transport;
     transport.bpm = 60.0;
     p->setPlayHead (&transport);
     juce::AudioBuffer<float> block (2, 64);

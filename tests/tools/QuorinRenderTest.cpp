@@ -5,7 +5,7 @@
 
 #include "PanelGeometry.h"
 #include "ProcessorFixture.h"
-#include "TestPlayHead.h"
+#include "FixedPlayHead.h"
 #include "ToolRun.h"
 #include "rules/Controls.h"
 #include "rules/Window.h"
@@ -147,7 +147,7 @@ juce::AudioBuffer<float> processed (const juce::AudioBuffer<float>& input, int t
 {
     QuorinProcessor processor;
     setup (processor);
-    TestPlayHead transport;
+    FixedPlayHead transport;
     transport.bpm = kCliBpm;
     processor.setPlayHead (&transport);
 

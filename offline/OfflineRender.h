@@ -5,7 +5,7 @@
 // user's quorin-render share, so both give the same samples for the same input.
 
 #include "PluginProcessor.h"
-#include "TestPlayHead.h"
+#include "FixedPlayHead.h"
 
 #include <vector>
 
@@ -52,7 +52,7 @@ public:
 
 private:
     QuorinProcessor plugin;
-    TestPlayHead transport;
+    FixedPlayHead transport;
     int numChannels = 0;
 };
 } // namespace quorin

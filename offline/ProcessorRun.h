@@ -1,9 +1,10 @@
 #pragma once
 
 // Runs a processor over audio held in memory, block by block, the way a host
-// calls processBlock. The one place that does so: the tests, the benchmarks,
-// the reference render, quorin-render and the JACK comparison all come here,
-// so they cannot disagree on how a buffer is cut into blocks.
+// calls processBlock. The one place that does so: quorin-render, the
+// reference render, the JACK comparison, the validator, the tests and the
+// benchmarks all come here, so they cannot disagree on how a buffer is cut
+// into blocks.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

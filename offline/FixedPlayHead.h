@@ -7,8 +7,9 @@
 namespace quorin
 {
 // A play head that reports what it is told: no position at all, a position
-// without a tempo, or a position with a given tempo (a host's transport).
-class TestPlayHead : public juce::AudioPlayHead
+// without a tempo, or a position with a given tempo (a host's transport). The
+// offline run plays a fixed tempo through it; the tests play hosts with it.
+class FixedPlayHead : public juce::AudioPlayHead
 {
 public:
     bool hasPosition = true;
