@@ -6,15 +6,24 @@ namespace
 {
 constexpr const char* kFixedName = "fixed";
 constexpr const char* kJackName = "jack";
+constexpr const char* kMidiName = "midi";
 } // namespace
 
 AppTempo::Reading AppTempo::current() const noexcept
 {
-    if (source.load() == TempoSourceKind::jackTransport)
+    const auto kind = source.load();
+    if (kind == TempoSourceKind::jackTransport)
         if (const auto published = jack.transportBpm(); published && TempoLimits::accepts (*published))
-            return { *published, true };
+            return { *published, true, "JACK transport" };
 
-    return { fixedBpm.load(), false };
+    if (kind == TempoSourceKind::midiClock)
+    {
+        if (const double clock = midiClockBpm.load(); TempoLimits::accepts (clock))
+            return { clock, false, "MIDI clock" };
+        return { fixedBpm.load(), false, "fixed, no MIDI clock" };
+    }
+
+    return { fixedBpm.load(), false, "fixed" };
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> AppTempo::getPosition() const
@@ -26,7 +35,13 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> AppTempo::getPosition() const
 
 juce::String AppTempo::sourceName (TempoSourceKind kind)
 {
-    return kind == TempoSourceKind::jackTransport ? kJackName : kFixedName;
+    switch (kind)
+    {
+        case TempoSourceKind::jackTransport: return kJackName;
+        case TempoSourceKind::midiClock: return kMidiName;
+        case TempoSourceKind::fixed: break;
+    }
+    return kFixedName;
 }
 
 juce::String AppTempo::loadFrom (const juce::PropertySet& settings)
@@ -38,10 +53,12 @@ juce::String AppTempo::loadFrom (const juce::PropertySet& settings)
         const auto name = settings.getValue (kSourceKey);
         if (name == kJackName)
             source = TempoSourceKind::jackTransport;
+        else if (name == kMidiName)
+            source = TempoSourceKind::midiClock;
         else if (name == kFixedName)
             source = TempoSourceKind::fixed;
         else
-            problems.add ("tempoSource '" + name + "' is neither fixed nor jack; using fixed");
+            problems.add ("tempoSource '" + name + "' is not fixed, jack or midi; using fixed");
     }
 
     if (settings.containsKey (kBpmKey))

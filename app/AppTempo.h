@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <optional>
 
 namespace quorin
 {
@@ -26,11 +27,18 @@ public:
     void setSource (TempoSourceKind kind) noexcept { source = kind; }
     TempoSourceKind getSource() const noexcept { return source; }
 
-    // The tempo in use now, and whether it came from JACK's transport.
+    // The MIDI clock's tempo while one comes (nothing when it stops); set by
+    // the MIDI control on the message thread.
+    void setMidiClockBpm (std::optional<double> bpm) noexcept { midiClockBpm = bpm.value_or (0.0); }
+
+    // The tempo in use now, and where it came from: "JACK transport", "MIDI
+    // clock", "fixed", or "fixed, no MIDI clock" while following a clock that
+    // does not come.
     struct Reading
     {
         double bpm;
         bool fromJack;
+        const char* from;
     };
     Reading current() const noexcept;
 
@@ -46,5 +54,6 @@ private:
     const JackLink& jack;
     std::atomic<double> fixedBpm { TempoLimits::kDefaultBpm };
     std::atomic<TempoSourceKind> source { TempoSourceKind::fixed };
+    std::atomic<double> midiClockBpm { 0.0 };
 };
 } // namespace quorin

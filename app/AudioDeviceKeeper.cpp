@@ -199,6 +199,8 @@ void AudioDeviceKeeper::becameRunning (bool afterLoss)
             applyWiring();
         }
         knownConnections = currentConnections();
+        midiConnected.clear();
+        keepMidiWired();
     }
 
     const auto line = "audio " + describeDevice();
@@ -265,6 +267,7 @@ void AudioDeviceKeeper::timerCallback()
         if (jack.isOpen() && device != nullptr && device->getTypeName() == kJackType)
         {
             restorePending();
+            keepMidiWired();
             auto connections = currentConnections();
             // Keep what was there before a server that is dying right now answered.
             if (! jack.serverWentAway() && device->isOpen())
@@ -392,6 +395,50 @@ void AudioDeviceKeeper::restorePending()
                           + lost.joinIntoString (", "));
         pendingConnections.clear();
     }
+}
+
+// The MIDI ports asked for are connected as they appear, so a controller
+// that is unplugged and plugged in again (or a bridge restarted) works again
+// by itself; both are said.
+void AudioDeviceKeeper::keepMidiWired()
+{
+    const auto ours = jack.midiPortName();
+    if (! request.wiring.midi || ours.isEmpty())
+        return;
+
+    const auto& pattern = *request.wiring.midi;
+    auto sources = jack.midiPorts (JackLink::Direction::output, pattern, pattern.isEmpty());
+    const auto connected = jack.connectionsOf (ours);
+
+    for (const auto& gone : midiConnected)
+        if (! sources.contains (gone))
+            reporter.problem ("the MIDI port " + gone + " went away; QUORIN connects it again when it is back");
+
+    juce::StringArray nowConnected;
+    for (const auto& source : sources)
+    {
+        if (! connected.contains (source))
+        {
+            if (const auto error = jack.connect (source, ours); error.isNotEmpty())
+            {
+                if (! midiEverConnected.contains (source))
+                    reporter.problem ("could not connect " + source + " -> " + ours + ": " + error);
+                continue;
+            }
+            if (midiEverConnected.contains (source))
+                reporter.notice ("the MIDI port " + source + " is back, connected to " + ours);
+        }
+        nowConnected.add (source);
+        midiEverConnected.addIfNotAlreadyThere (source);
+    }
+
+    if (sources.isEmpty() && midiConnected.isEmpty() && midiEverConnected.isEmpty() && ! midiNoneSaid)
+    {
+        reporter.problem ("no JACK MIDI " + (pattern.isEmpty() ? juce::String ("physical ports") : "ports matching '" + pattern + "'")
+                          + " to connect the MIDI input to yet; QUORIN connects them when they appear");
+        midiNoneSaid = true;
+    }
+    midiConnected = nowConnected;
 }
 
 juce::String AudioDeviceKeeper::describeConnections() const

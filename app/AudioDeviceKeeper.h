@@ -22,6 +22,9 @@ public:
     {
         // Present without a pattern (empty): the physical ports.
         std::optional<juce::String> inputs, outputs;
+        // The MIDI output ports to connect to the MIDI input port, kept
+        // connected as they come and go.
+        std::optional<juce::String> midi;
     };
 
     struct Request
@@ -72,6 +75,7 @@ private:
     void wire (bool inputs, const juce::String& pattern);
     std::vector<Connection> currentConnections() const;
     void restorePending();
+    void keepMidiWired();
     void dropConnectionsNotKnown();
     juce::StringArray ourPorts (bool inputs) const;
 
@@ -86,6 +90,8 @@ private:
     bool userChoseSetup = false;
     juce::String jackClientName;
 
+    juce::StringArray midiConnected, midiEverConnected;
+    bool midiNoneSaid = false;
     std::vector<Connection> knownConnections;
     std::vector<Connection> pendingConnections;
     juce::Time pendingSince;

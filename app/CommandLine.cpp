@@ -104,8 +104,10 @@ const std::vector<Flag>& flags()
                   c.options.tempoSource = TempoSourceKind::fixed;
               else if (v == "jack")
                   c.options.tempoSource = TempoSourceKind::jackTransport;
+              else if (v == "midi")
+                  c.options.tempoSource = TempoSourceKind::midiClock;
               else
-                  return badValue ("tempo-source", v, "expected fixed or jack");
+                  return badValue ("tempo-source", v, "expected fixed, jack or midi");
               return juce::String(); } },
         { "input-muted", Argument::none, [] (CommandLine& c, const juce::String&) {
               c.options.inputMuted = true; return juce::String(); } },
@@ -119,6 +121,19 @@ const std::vector<Flag>& flags()
               c.options.connectInputs = v; return juce::String(); } },
         { "connect-outputs", Argument::optional, [] (CommandLine& c, const juce::String& v) {
               c.options.connectOutputs = v; return juce::String(); } },
+        { "connect-midi", Argument::optional, [] (CommandLine& c, const juce::String& v) {
+              c.options.connectMidi = v; return juce::String(); } },
+        { "midi-input", Argument::required, [] (CommandLine& c, const juce::String& v) {
+              if (v.trim().isEmpty())
+                  return badValue ("midi-input", v, "expected an ALSA MIDI input's name (see --list-devices) or all");
+              c.options.midiInput = v.trim(); return juce::String(); } },
+        { "midi-map", Argument::required, [] (CommandLine& c, const juce::String& v) {
+              const auto file = fileArgument (v);
+              if (file.isDirectory())
+                  return badValue ("midi-map", v, "it is a folder, not a MIDI map");
+              if (! file.existsAsFile())
+                  return badValue ("midi-map", v, "no such file");
+              c.options.midiMap = file; return juce::String(); } },
         { "help", Argument::none, [] (CommandLine& c, const juce::String&) {
               c.action = CommandLine::Action::help; return juce::String(); } },
         { "version", Argument::none, [] (CommandLine& c, const juce::String&) {
@@ -255,9 +270,9 @@ then changed in the window.
                                so several instances can run side by side
                                (--settings ~/.config/quorin-left.settings)
       --bpm BPM                the tempo SYNC follows, 1 to 999, remembered (--bpm 92.5)
-      --tempo-source fixed|jack  SYNC follows the fixed BPM, or the tempo a JACK timebase
-                               master publishes (the BPM while none does); remembered
-                               (--tempo-source jack)
+      --tempo-source fixed|jack|midi  SYNC follows the fixed BPM, the tempo a JACK
+                               timebase master publishes, or incoming MIDI clock (the BPM
+                               while there is none); remembered (--tempo-source jack)
       --input-live             pass the audio input through (it is muted on a first
                                start, against a feedback loop); remembered
       --input-muted            mute the audio input; remembered
@@ -266,6 +281,13 @@ then changed in the window.
                                output ports matching PATTERN (--connect-inputs 'system:capture_*')
       --connect-outputs[=PATTERN]  connect the outputs to the physical playback ports, or to the
                                input ports matching PATTERN (--connect-outputs 'system:playback_*')
+      --connect-midi[=PATTERN]  connect QUORIN's JACK MIDI input to the physical MIDI ports,
+                               or to the MIDI output ports matching PATTERN; remembered
+                               (--connect-midi 'a2j:*')
+      --midi-input NAME|all    open the ALSA MIDI input of that name, or every one;
+                               remembered (--midi-input all)
+      --midi-map FILE          set the MIDI bindings from a map file, one binding a line:
+                               CONTROL cc|note NUMBER [channel N] [MODE] (bypass cc 80 toggle)
 
 Ctrl+C, SIGTERM or SIGHUP saves the settings and quits. Exit status: 0 on success,
 1 when the settings could not be saved, 2 for a bad command line or state file.

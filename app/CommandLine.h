@@ -9,7 +9,8 @@ namespace quorin
 enum class TempoSourceKind
 {
     fixed,
-    jackTransport
+    jackTransport,
+    midiClock
 };
 
 // What the command line asks of this run. Every field left empty keeps what
@@ -31,6 +32,12 @@ struct AppOptions
 
     // --input-muted / --input-live: the audio input muted or not, remembered.
     std::optional<bool> inputMuted;
+
+    // MIDI: a map file of bindings, the JACK MIDI ports to connect (empty:
+    // the physical ones) and the ALSA MIDI inputs to open (a name or "all").
+    std::optional<juce::File> midiMap;
+    std::optional<juce::String> connectMidi;
+    std::optional<juce::String> midiInput;
 
     std::optional<juce::String> jackName;
     // Present without a pattern (empty string): the physical ports.

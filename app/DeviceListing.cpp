@@ -37,6 +37,28 @@ int listAudioDevices (std::ostream& out)
         out << "  inputs:  " << namesOrNone (inputs) << "\n"
             << "  outputs: " << namesOrNone (outputs) << "\n";
     }
+
+    listMidiInputs (out);
     return 0;
+}
+
+// The MIDI inputs --midi-input opens (ALSA's, through its sequencer) and the
+// JACK MIDI ports --connect-midi can take from.
+void listMidiInputs (std::ostream& out)
+{
+    juce::StringArray alsa;
+    for (const auto& info : juce::MidiInput::getAvailableDevices())
+        alsa.add (info.name);
+    out << "MIDI inputs (ALSA, --midi-input)\n  "
+        << (alsa.isEmpty() ? juce::String ("(none; without the ALSA sequencer, /dev/snd/seq, there are none)")
+                           : alsa.joinIntoString (", "))
+        << "\n";
+
+    JackLink link;
+    out << "MIDI ports (JACK, --connect-midi)\n  ";
+    if (! link.open ("QUORIN-list"))
+        out << "(no JACK server is running)\n";
+    else
+        out << namesOrNone (link.midiPorts (JackLink::Direction::output, {})) << "\n";
 }
 } // namespace quorin

@@ -1,7 +1,9 @@
 #include "JackLink.h"
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 #include <jack/transport.h>
+
 
 #include <dlfcn.h>
 #include <cerrno>
@@ -29,6 +31,15 @@ struct JackApi
     void (*setInfoFunction) (void (*) (const char*)) = nullptr;
     char* (*uuidForClientName) (jack_client_t*, const char*) = nullptr;
     void (*freeMemory) (void*) = nullptr;
+    // For the MIDI input port.
+    jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
+    const char* (*portName) (const jack_port_t*) = nullptr;
+    int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
+    void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
+    uint32_t (*midiEventCount) (void*) = nullptr;
+    int (*midiEventGet) (jack_midi_event_t*, void*, uint32_t) = nullptr;
+    jack_nframes_t (*lastFrameTime) (const jack_client_t*) = nullptr;
+    jack_nframes_t (*sampleRate) (jack_client_t*) = nullptr;
 
     template <typename Function>
     bool find (Function& function, const char* name)
@@ -54,7 +65,14 @@ struct JackApi
                            && find (setErrorFunction, "jack_set_error_function")
                            && find (setInfoFunction, "jack_set_info_function")
                            && find (uuidForClientName, "jack_get_uuid_for_client_name")
-                           && find (freeMemory, "jack_free");
+                           && find (freeMemory, "jack_free")
+                           && find (portRegister, "jack_port_register") && find (portName, "jack_port_name")
+                           && find (setProcessCallback, "jack_set_process_callback")
+                           && find (portGetBuffer, "jack_port_get_buffer")
+                           && find (midiEventCount, "jack_midi_get_event_count")
+                           && find (midiEventGet, "jack_midi_event_get")
+                           && find (lastFrameTime, "jack_last_frame_time")
+                           && find (sampleRate, "jack_get_sample_rate");
         if (! complete)
             handle = nullptr;
     }
@@ -133,9 +151,53 @@ bool JackLink::open (const juce::String& clientName)
     {
         static_cast<JackLink*> (link)->shutDown = true;
     }, this);
-    api().activate (opened);
+
+    if (midiQueue != nullptr)
+    {
+        midiPort = api().portRegister (opened, kMidiPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
+        if (midiPort.load() != nullptr)
+            api().setProcessCallback (opened, process, this);
+    }
+
     client = opened;
+    api().activate (opened);
     return true;
+}
+
+juce::String JackLink::midiPortName() const
+{
+    auto* port = static_cast<jack_port_t*> (midiPort.load());
+    return port != nullptr && isOpen() ? juce::String::fromUTF8 (api().portName (port)) : juce::String();
+}
+
+// JACK's process thread: each MIDI event goes to the queue, timed by the
+// audio clock (its frame over the sample rate), the clock the sound keeps
+// time by, so MIDI clock from a JACK client reads as the tempo it plays at
+// even when the server runs late. Nothing here allocates, locks or waits.
+int JackLink::process (unsigned int frames, void* instance)
+{
+    auto& link = *static_cast<JackLink*> (instance);
+    auto* handle = handleOf (link.client);
+    auto* port = static_cast<jack_port_t*> (link.midiPort.load());
+    if (handle == nullptr || port == nullptr || link.midiQueue == nullptr)
+        return 0;
+
+    auto* buffer = api().portGetBuffer (port, frames);
+    const auto count = api().midiEventCount (buffer);
+    if (count == 0)
+        return 0;
+
+    const auto cycleStart = api().lastFrameTime (handle);
+    const double secondsPerFrame = 1.0 / (double) api().sampleRate (handle);
+
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event {};
+        if (api().midiEventGet (&event, buffer, i) == 0)
+            link.midiQueue->push (midi::makeEvent ((double) (cycleStart + event.time) * secondsPerFrame,
+                                                   event.buffer, event.size));
+    }
+    return 0;
 }
 
 void JackLink::close()
@@ -143,6 +205,7 @@ void JackLink::close()
     auto* old = static_cast<jack_client_t*> (client.exchange (nullptr));
     if (old != nullptr)
         api().clientClose (old);
+    midiPort = nullptr;
 }
 
 bool JackLink::clientExists (const juce::String& name) const
@@ -160,6 +223,16 @@ bool JackLink::clientExists (const juce::String& name) const
 
 juce::StringArray JackLink::audioPorts (Direction direction, const juce::String& wildcard, bool physicalOnly) const
 {
+    return ports (JACK_DEFAULT_AUDIO_TYPE, direction, wildcard, physicalOnly);
+}
+
+juce::StringArray JackLink::midiPorts (Direction direction, const juce::String& wildcard, bool physicalOnly) const
+{
+    return ports (JACK_DEFAULT_MIDI_TYPE, direction, wildcard, physicalOnly);
+}
+
+juce::StringArray JackLink::ports (const char* type, Direction direction, const juce::String& wildcard, bool physicalOnly) const
+{
     auto* handle = handleOf (client);
     if (handle == nullptr)
         return {};
@@ -168,7 +241,7 @@ juce::StringArray JackLink::audioPorts (Direction direction, const juce::String&
     if (physicalOnly)
         flags |= JackPortIsPhysical;
 
-    auto names = takeNames (api().getPorts (handle, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags));
+    auto names = takeNames (api().getPorts (handle, nullptr, type, flags));
     if (wildcard.isNotEmpty())
         for (int i = names.size(); --i >= 0;)
             if (! names[i].matchesWildcard (wildcard, false))

@@ -13,6 +13,9 @@ namespace
 {
 constexpr const char* kAudioSetupKey = "audioSetup";
 constexpr const char* kMuteInputKey = "shouldMuteInput";
+constexpr const char* kMidiBindingsKey = "midiBindings";
+constexpr const char* kMidiInputKey = "midiInput";
+constexpr const char* kMidiConnectKey = "midiConnect";
 constexpr int kSaveFailedStatus = 1;
 constexpr int kQuitRetryMs = 100;
 
@@ -68,6 +71,8 @@ void QuorinStandaloneApp::initialise (const juce::String&)
             settings->setValue (quorin::StateFileActions::kLastFileKey, options.stateFile->getFullPathName());
     }
 
+    openMidi();
+
     deviceKeeper = std::make_unique<quorin::AudioDeviceKeeper> (holder()->deviceManager, jack, *reporter,
                                                                  holder()->getNumInputChannels(),
                                                                  holder()->getNumOutputChannels());
@@ -76,14 +81,76 @@ void QuorinStandaloneApp::initialise (const juce::String&)
     request.fallBackToDefault = ! (options.audioType || options.device);
     request.sampleRate = options.sampleRate;
     request.bufferSize = options.bufferSize;
-    request.wiring = { options.connectInputs, options.connectOutputs };
+    request.wiring = { options.connectInputs, options.connectOutputs, midiConnectPattern() };
     deviceKeeper->start (std::move (request));
+    sayMidiInputs();
 
     if (headless)
         tempoStatus = std::make_unique<quorin::TempoStatus> (tempo, [this] { return processor(); }, *reporter);
 
     sayIfInputMuted();
     reporter->status ("Ctrl+C or SIGTERM saves and quits");
+}
+
+// MIDI control: the bindings kept in the settings, or a map file's; the
+// inputs asked for on the command line, or those remembered.
+void QuorinStandaloneApp::openMidi()
+{
+    midiControl = std::make_unique<quorin::MidiControl> (tempo, [this] { return processor(); }, *reporter);
+    jack.setMidiQueue (&midiControl->jackQueue());
+
+    const auto settingsName = settings->getFile().getFullPathName();
+    for (const auto& problem : midiControl->setBindingsFromMap (settings->getValue (kMidiBindingsKey),
+                                                                juce::String (kMidiBindingsKey) + " in " + settingsName))
+        reporter->problem (problem);
+
+    if (options.midiMap)
+    {
+        constexpr juce::int64 kLargestMap = 1 << 20;
+        const auto& file = *options.midiMap;
+        if (file.getSize() > kLargestMap)
+            reporter->problem ("the MIDI map " + file.getFullPathName() + " is larger than 1 MiB; the bindings stay as they were");
+        else
+            for (const auto& problem : midiControl->setBindingsFromMap (file.loadFileAsString(), file.getFullPathName()))
+                reporter->problem (problem);
+    }
+
+    midiControl->onBindingsChanged = [this]
+    {
+        settings->setValue (kMidiBindingsKey, midiControl->bindingsAsMap());
+    };
+    midiControl->onBindingsChanged();
+
+    if (options.midiInput)
+        settings->setValue (kMidiInputKey, *options.midiInput);
+    if (options.connectMidi)
+        settings->setValue (kMidiConnectKey, *options.connectMidi);
+    if (settings->containsKey (kMidiInputKey))
+        midiControl->openAlsaInputs (settings->getValue (kMidiInputKey));
+}
+
+std::optional<juce::String> QuorinStandaloneApp::midiConnectPattern() const
+{
+    if (! settings->containsKey (kMidiConnectKey))
+        return std::nullopt;
+    return settings->getValue (kMidiConnectKey);
+}
+
+// Headless, one line naming the MIDI inputs and the bindings.
+void QuorinStandaloneApp::sayMidiInputs()
+{
+    juce::StringArray inputs;
+    if (const auto port = jack.midiPortName(); port.isNotEmpty())
+    {
+        const auto from = jack.connectionsOf (port);
+        inputs.add ("JACK " + port + " <- " + (from.isEmpty() ? juce::String ("(none)") : from.joinIntoString (", ")));
+    }
+    for (const auto& name : midiControl->openAlsaInputNames())
+        inputs.add ("ALSA '" + name + "'");
+
+    const int count = midiControl->bindingCount();
+    reporter->status ("MIDI: " + (inputs.isEmpty() ? juce::String ("no input") : inputs.joinIntoString ("; ")) + "; "
+                      + juce::String (count) + (count == 1 ? " binding" : " bindings"));
 }
 
 // A first start mutes the input against a feedback loop: a service would
@@ -102,6 +169,10 @@ void QuorinStandaloneApp::shutdown()
     tempoStatus = nullptr;
     userChoseSetup = deviceKeeper != nullptr && deviceKeeper->userChangedSetup();
     deviceKeeper = nullptr;
+    // JACK's process callback writes the MIDI queue: the client goes first.
+    jack.close();
+    jack.setMidiQueue (nullptr);
+    midiControl = nullptr;
     mainWindow = nullptr;
     pluginHolder = nullptr;
 

@@ -17,6 +17,7 @@
 #include "CommandLine.h"
 #include "JackLink.h"
 #include "MessageWindow.h"
+#include "MidiControl.h"
 #include "Reporter.h"
 #include "SettingsStore.h"
 #include "StateFileActions.h"
@@ -46,6 +47,9 @@ private:
     void setAsideUnreadableState();
     void keepInputMutedUnlessClear();
     void sayIfInputMuted();
+    void openMidi();
+    std::optional<juce::String> midiConnectPattern() const;
+    void sayMidiInputs();
     void reportSaveProblem (const juce::Result&);
     void openHolder (bool headless, const juce::String& savedSetup);
     quorin::MainWindow::Actions windowActions();
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<quorin::AudioDeviceKeeper> deviceKeeper;
     std::unique_ptr<quorin::TempoStatus> tempoStatus;
+    std::unique_ptr<quorin::MidiControl> midiControl;
 
     juce::String originalSetup;
     juce::String lastSaveProblem;

@@ -7,7 +7,7 @@ namespace quorin
 namespace
 {
 constexpr int kWidth = 440;
-constexpr int kHeight = 150;
+constexpr int kHeight = 186;
 constexpr int kRow = 28;
 constexpr int kGap = 8;
 constexpr int kBpmDecimals = 2;
@@ -40,10 +40,12 @@ TempoDialog::TempoDialog (AppTempo& tempoToUse, bool jackIsTheDevice, std::funct
     followJack.setToggleState (tempo.getSource() == TempoSourceKind::jackTransport, juce::dontSendNotification);
     followJack.setEnabled (jackIsTheDevice || followJack.getToggleState());
     followJack.onClick = [this] { setFollowJack (followJack.getToggleState()); };
+    followMidi.setToggleState (tempo.getSource() == TempoSourceKind::midiClock, juce::dontSendNotification);
+    followMidi.onClick = [this] { setFollowMidiClock (followMidi.getToggleState()); };
     if (! jackIsTheDevice)
         followJack.setTooltip ("Choose JACK in Audio/MIDI Settings first");
 
-    for (auto* child : std::initializer_list<juce::Component*> { &bpmLabel, &bpmField, &setButton, &tapButton, &followJack, &message })
+    for (auto* child : std::initializer_list<juce::Component*> { &bpmLabel, &bpmField, &setButton, &tapButton, &followJack, &followMidi, &message })
         addAndMakeVisible (child);
 
     showBpm();
@@ -85,6 +87,16 @@ void TempoDialog::setFollowJack (bool follow)
 {
     tempo.setSource (follow ? TempoSourceKind::jackTransport : TempoSourceKind::fixed);
     followJack.setToggleState (follow, juce::dontSendNotification);
+    followMidi.setToggleState (false, juce::dontSendNotification);
+    if (changed)
+        changed();
+}
+
+void TempoDialog::setFollowMidiClock (bool follow)
+{
+    tempo.setSource (follow ? TempoSourceKind::midiClock : TempoSourceKind::fixed);
+    followMidi.setToggleState (follow, juce::dontSendNotification);
+    followJack.setToggleState (false, juce::dontSendNotification);
     if (changed)
         changed();
 }
@@ -101,6 +113,7 @@ void TempoDialog::resized()
     tapButton.setBounds (row.removeFromLeft (60));
     area.removeFromTop (kGap);
     followJack.setBounds (area.removeFromTop (kRow));
+    followMidi.setBounds (area.removeFromTop (kRow));
     area.removeFromTop (kGap);
     message.setBounds (area.removeFromTop (kRow * 2));
 }

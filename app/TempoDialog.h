@@ -24,7 +24,7 @@ private:
 };
 
 // "Tempo..." in the Options menu: the BPM for SYNC, a tap button, and the
-// choice to follow JACK's transport while the device is JACK.
+// choice to follow JACK's transport while the device is JACK, or MIDI clock.
 class TempoDialog : public juce::Component
 {
 public:
@@ -34,6 +34,7 @@ public:
     bool applyBpmText (const juce::String&);
     void tapAt (double timeMs);
     void setFollowJack (bool);
+    void setFollowMidiClock (bool);
 
     juce::String getMessage() const { return message.getText(); }
     juce::String getBpmText() const { return bpmField.getText(); }
@@ -54,6 +55,7 @@ private:
     juce::TextButton setButton { "Set" };
     juce::TextButton tapButton { "Tap" };
     juce::ToggleButton followJack { "Follow JACK transport (the BPM while no timebase master runs)" };
+    juce::ToggleButton followMidi { "Follow MIDI clock (the BPM while no clock comes)" };
     juce::Label message;
 };
 } // namespace quorin

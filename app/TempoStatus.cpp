@@ -14,8 +14,7 @@ TempoStatus::TempoStatus (const AppTempo& tempoToWatch, std::function<QuorinProc
 void TempoStatus::timerCallback()
 {
     const auto reading = tempo.current();
-    auto line = "tempo " + juce::String (reading.bpm, 2) + " BPM ("
-              + (reading.fromJack ? "JACK transport" : "fixed") + ")";
+    auto line = "tempo " + juce::String (reading.bpm, 2) + " BPM (" + reading.from + ")";
 
     if (auto* p = processor())
     {

@@ -107,7 +107,14 @@ void ClockTempo::publish (double secondsPerTick, int ticks) noexcept
 
 std::optional<double> ClockTempo::bpm (double nowSeconds) const noexcept
 {
-    if (count == 0 || published <= 0.0 || nowSeconds - times[(std::size_t) newest] > kTimeoutSeconds)
+    if (count == 0 || nowSeconds - times[(std::size_t) newest] > kTimeoutSeconds)
+        return std::nullopt;
+    return bpmAtLastTick();
+}
+
+std::optional<double> ClockTempo::bpmAtLastTick() const noexcept
+{
+    if (count == 0 || published <= 0.0)
         return std::nullopt;
     if (published < kMinBpm || published > kMaxBpm)
         return std::nullopt;

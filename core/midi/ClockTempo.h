@@ -25,6 +25,9 @@ public:
 
     // The tempo, once a beat of clock has come and while it keeps coming.
     std::optional<double> bpm (double nowSeconds) const noexcept;
+    // The same as of the last tick, for a caller that times the clock's
+    // stopping itself, on another clock than the ticks'.
+    std::optional<double> bpmAtLastTick() const noexcept;
 
 private:
     static constexpr int kHistory = 4 * kTicksPerBeat + 1;

@@ -76,6 +76,8 @@ TEST (MidiClockTempo, AStoppedClockFallsBackAfterTwoSeconds)
     const double last = 3.0 - 60.0 / 140.0 * kTick;
     EXPECT_TRUE (clock.bpm (last + 1.9));
     EXPECT_FALSE (clock.bpm (last + 2.1));
+    // A caller timing the stop on its own clock still reads the last tempo.
+    EXPECT_EQ (clock.bpmAtLastTick(), 140.0);
 
     // Clock again after the pause: a new beat is needed before a tempo.
     clock.tick (last + 2.5);
