@@ -100,13 +100,13 @@ TEST (AppTempo, FollowingJackWithoutAServerUsesTheBpmAndTheChoiceIsRemembered)
 TEST (AppTempo, SettingsThatAreNoTempoAreSaidAndLeaveTheDefaults)
 {
     juce::PropertySet settings;
-    settings.setValue (AppTempo::kSourceKey, "midi");
+    settings.setValue (AppTempo::kSourceKey, "smpte");
     settings.setValue (AppTempo::kBpmKey, "1e9");
 
     JackLink jack;
     AppTempo tempo (jack);
     const auto problem = tempo.loadFrom (settings);
-    EXPECT_TRUE (problem.contains ("midi") && problem.contains ("1e9")) << problem;
+    EXPECT_TRUE (problem.contains ("smpte") && problem.contains ("1e9")) << problem;
     EXPECT_EQ (tempo.getSource(), TempoSourceKind::fixed);
     EXPECT_DOUBLE_EQ (tempo.getFixedBpm(), TempoLimits::kDefaultBpm);
 }
@@ -140,5 +140,35 @@ TEST (AppTempo, SyncPicksTheDivisionOfTheTempoSet)
             EXPECT_NE (expected, quorin::chooseWindow (c.clock, true, quorin::kFallbackBpm).division);
         processor->setPlayHead (nullptr);
     }
+}
+
+TEST (AppTempo, MidiClockLeadsWhileItComesAndTheFixedBpmStandsInWhenItStops)
+{
+    juce::PropertySet settings;
+    settings.setValue (AppTempo::kSourceKey, "midi");
+    settings.setValue (AppTempo::kBpmKey, "100");
+
+    JackLink jack;
+    AppTempo tempo (jack);
+    EXPECT_TRUE (tempo.loadFrom (settings).isEmpty());
+    ASSERT_EQ (tempo.getSource(), TempoSourceKind::midiClock);
+
+    struct Case { std::optional<double> clock; double bpm; const char* from; };
+    for (const auto& c : { Case { std::nullopt, 100.0, "fixed, no MIDI clock" }, Case { 140.0, 140.0, "MIDI clock" },
+                           Case { std::nullopt, 100.0, "fixed, no MIDI clock" } })
+    {
+        tempo.setMidiClockBpm (c.clock);
+        EXPECT_DOUBLE_EQ (tempo.current().bpm, c.bpm);
+        EXPECT_STREQ (tempo.current().from, c.from);
+    }
+
+    // A fixed source ignores the clock; the source is stored by name.
+    tempo.setMidiClockBpm (140.0);
+    tempo.setSource (TempoSourceKind::fixed);
+    EXPECT_DOUBLE_EQ (tempo.current().bpm, 100.0);
+    tempo.setSource (TempoSourceKind::midiClock);
+    juce::PropertySet stored;
+    tempo.storeIn (stored);
+    EXPECT_EQ (stored.getValue (AppTempo::kSourceKey), "midi");
 }
 } // namespace quorin

@@ -30,13 +30,16 @@ cases=(
   "2|err|invalid value '12.5' for --buffer|--buffer 12.5"
   "2|err|invalid value '0' for --bpm: the tempo must be a number from 1 to 999 BPM|--bpm 0"
   "2|err|invalid value '1e9' for --bpm|--bpm 1e9"
-  "2|err|invalid value 'midi' for --tempo-source|--tempo-source midi"
+  "2|err|invalid value 'smpte' for --tempo-source|--tempo-source smpte"
   "2|err|invalid value 'OSS' for --audio-type|--audio-type OSS"
   "2|err|invalid value 'a:b' for --jack-name|--jack-name a:b"
   "2|err|option '--settings' needs a value|--settings"
   "2|err|option '--headless' takes no value|--headless=yes"
   "2|err|invalid value '$E2E_TMP/missing.quorin' for --state: no such file|--state $E2E_TMP/missing.quorin"
   "2|err|$E2E_TMP/random.quorin|--state $E2E_TMP/random.quorin"
+  "2|err|invalid value '$E2E_TMP/missing.map' for --midi-map: no such file|--midi-map $E2E_TMP/missing.map"
+  "2|err|option '--input-live' takes no value|--input-live=1"
+  "2|err|option '--midi-input' needs a value|--midi-input"
 )
 
 for entry in "${cases[@]}"; do
@@ -58,7 +61,8 @@ done
 
 echo "== --help names every flag"
 for flag in --help --version --headless --list-devices --audio-type --device --rate --buffer --state \
-            --settings --bpm --tempo-source --jack-name --connect-inputs --connect-outputs; do
+            --settings --bpm --tempo-source --jack-name --connect-inputs --connect-outputs \
+            --input-live --input-muted --connect-midi --midi-input --midi-map; do
   "$QUORIN_APP" --help | grep -q -- "$flag" || e2e_fail "--help does not name $flag"
 done
 
