@@ -5,9 +5,12 @@
 
 namespace quorin
 {
-// A plain decimal number as the framework writes one: an optional sign,
-// digits with an optional fraction, an optional exponent ("-7", "0.123",
-// ".5", "1e-3"). Nothing else is accepted: no spaces, hex, "inf" or "nan",
-// and a number too large for a double is no number either.
+// A decimal number as the framework writes one, and as a person editing a
+// state by hand might: an optional sign, digits with an optional fraction,
+// an optional exponent ("-7", "0.123", ".5", "1e-3"), with white space
+// around it allowed (" 0.5", "0.5\n"). A number too large for a double, and
+// "inf" or "infinity" in any case, read as an infinity of that sign, for the
+// caller to limit to its range like any other large value; one too small
+// reads as 0. Anything else is no number: "nan", hex, words, an empty text.
 std::optional<double> parseNumber (std::string_view text) noexcept;
 } // namespace quorin

@@ -12,6 +12,7 @@ namespace quorin
 {
 namespace
 {
+using stateFormat::kRootTag;
 using stateFormat::kParamTag;
 using stateFormat::kUiScaleAttribute;
 using stateFormat::kIdAttribute;
@@ -41,17 +42,10 @@ StateReadResult unreadable (const XmlReader& reader)
     }
 }
 
-// Unusable numbers read as 0, as a missing value does; the range then limits it.
-float limitedValue (const std::string* text, const ParameterSpec& spec)
+// Large values and infinities are limited like any other value out of range.
+double limited (double value, double minimum, double maximum)
 {
-    const auto number = text != nullptr ? parseNumber (*text) : std::nullopt;
-    return (float) std::clamp (number.value_or (0.0), (double) spec.minimum, (double) spec.maximum);
-}
-
-int limitedUiScale (const std::string& text)
-{
-    const auto number = parseNumber (text).value_or (0.0);
-    return (int) std::clamp (number, (double) kMinUiScale, (double) kMaxUiScale);
+    return std::clamp (value, minimum, maximum);
 }
 
 // The first attribute of the current element that is not one of those allowed.
@@ -66,6 +60,11 @@ const XmlAttribute* unknownAttribute (const XmlReader& reader, std::initializer_
 StateReadResult notAState (const std::string& detail)
 {
     return failure (std::string (kNotAState) + " (" + detail + ")");
+}
+
+StateReadResult notANumber (const std::string& setting, const std::string& text)
+{
+    return damaged (setting + " \"" + text + "\" is not a number");
 }
 } // namespace
 
@@ -95,10 +94,18 @@ StateReadResult readStateText (const char* text, std::size_t size)
             case XmlReader::Token::elementStart:
                 if (reader.depth() == 1)
                 {
+                    // Another plug-in's state, or any XML at all, is not ours to read.
+                    if (reader.name() != kRootTag)
+                        return notAState ("its root is <" + reader.name() + ">, not <" + kRootTag + ">");
                     if (const auto* unknown = unknownAttribute (reader, { kUiScaleAttribute }))
                         return notAState ("unknown setting " + unknown->name);
                     if (const auto* scale = reader.attribute (kUiScaleAttribute))
-                        values.uiScale = limitedUiScale (*scale);
+                    {
+                        const auto number = parseNumber (*scale);
+                        if (! number)
+                            return notANumber (kUiScaleAttribute, *scale);
+                        values.uiScale = (int) limited (*number, kMinUiScale, kMaxUiScale);
+                    }
                     break;
                 }
 
@@ -107,11 +114,21 @@ StateReadResult readStateText (const char* text, std::size_t size)
                 if (const auto* unknown = unknownAttribute (reader, { kIdAttribute, kValueAttribute }))
                     return notAState ("unknown setting " + unknown->name);
 
-                if (const auto* id = reader.attribute (kIdAttribute))
+                // A missing value reads as 0, as the framework's reader had it.
+                const auto* id = reader.attribute (kIdAttribute);
+                std::optional<double> number = 0.0;
+                if (const auto* value = reader.attribute (kValueAttribute))
+                    if (number = parseNumber (*value); ! number)
+                        return notANumber ("the value" + (id != nullptr ? " of " + *id : std::string()), *value);
+
+                if (id != nullptr)
                 {
                     const auto index = parameterIndex (*id);
                     if (index >= 0)
-                        values.parameters[(std::size_t) index] = limitedValue (reader.attribute (kValueAttribute), kParameters[(std::size_t) index]);
+                    {
+                        const auto& spec = kParameters[(std::size_t) index];
+                        values.parameters[(std::size_t) index] = (float) limited (*number, spec.minimum, spec.maximum);
+                    }
                 }
                 break;
         }

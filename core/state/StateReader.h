@@ -10,9 +10,9 @@
 namespace quorin
 {
 // What a readable state says. A parameter the state has no PARAM entry for is
-// empty here and takes its default; an entry whose value is missing or no
-// usable number reads as 0. Present values are limited to the parameter's
-// range (the processor snaps them to its steps).
+// empty here and takes its default; an entry without a value reads as 0.
+// Present values, infinities included, are limited to the parameter's range
+// (the processor snaps them to its steps).
 struct StateValues
 {
     std::array<std::optional<float>, kParameterCount> parameters;
@@ -38,8 +38,9 @@ inline constexpr std::size_t kMaxStateBlobBytes = 8 + kMaxStateTextBytes + 1;
 // the declared text are ignored, as is anything after a zero byte in the text.
 StateReadResult readStateBlob (const void* data, std::size_t size);
 
-// Reads the XML text of a state: any root element with at most a "ui_scale"
-// attribute, holding only PARAM elements with at most "id" and "value".
-// Anything else makes the whole state unreadable.
+// Reads the XML text of a state: a PARAMS root with at most a "ui_scale"
+// attribute, holding only PARAM elements with at most "id" and "value", every
+// number one that parseNumber reads. Anything else (another root, a value of
+// "nan" or "loud") makes the whole state unreadable.
 StateReadResult readStateText (const char* text, std::size_t size);
 } // namespace quorin

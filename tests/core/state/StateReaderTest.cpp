@@ -37,7 +37,7 @@ TEST (StateReader, ReadsValuesLimitedToTheirRangesAndLeavesMissingOnesEmpty)
     EXPECT_EQ (p[quorin::kSpeedIndex], -12.0f);
     EXPECT_EQ (p[quorin::kMixIndex], 0.25f);
     EXPECT_EQ (p[quorin::kRepeatsIndex], 1.0f) << "no value reads as 0, limited to the range";
-    EXPECT_EQ (p[quorin::kVolumeIndex], 0.0f) << "no usable number reads as 0";
+    EXPECT_EQ (p[quorin::kVolumeIndex], 1.0f) << "a number beyond a double's range is limited like any other";
     EXPECT_EQ (p[quorin::kClockIndex], 0.7f) << "the last entry wins";
     EXPECT_FALSE (p[quorin::kSyncIndex].has_value());
     EXPECT_FALSE (p[quorin::kBypassIndex].has_value());
@@ -66,6 +66,12 @@ TEST (StateReader, SaysWhyAStateCannotBeRead)
         { "too large", blob ("<PARAMS x=\"" + std::string (quorin::kMaxStateTextBytes, 'x') + "\"/>"),
           "the state is too large (65550 bytes, more than the 65536 allowed)" },
         { "invalid UTF-8", blob ("<\xC0\xB2"), "the state is damaged (not valid UTF-8 at byte 1)" },
+        { "any XML", blob ("<html/>"), "not a QUORIN state (its root is <html>, not <PARAMS>)" },
+        { "another plug-in's state", blob (R"(<PARAMETERS><PARAM id="mix" value="1"/></PARAMETERS>)"),
+          "not a QUORIN state (its root is <PARAMETERS>, not <PARAMS>)" },
+        { "a value that is no number", blob (R"(<PARAMS><PARAM id="mix" value="nan"/></PARAMS>)"),
+          "the state is damaged (the value of mix \"nan\" is not a number)" },
+        { "a scale that is no number", blob (R"(<PARAMS ui_scale="big"/>)"), "the state is damaged (ui_scale \"big\" is not a number)" },
     };
 
     for (const auto& c : cases)
@@ -74,6 +80,38 @@ TEST (StateReader, SaysWhyAStateCannotBeRead)
         EXPECT_FALSE (result) << c.what;
         EXPECT_EQ (result.problem, c.problem) << c.what;
     }
+}
+
+// Numbers as they reach the reader: what the framework writes, what a hand
+// edit leaves, and values beyond any range, each limited to the parameter's range.
+TEST (StateReader, ReadsNumbersWithSpaceAndLimitsAnyLargeValue)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<float> volume;   // empty: the state cannot be read
+    };
+
+    const std::string nines (400, '9');
+    const Case cases[] = {
+        { "0.5", 0.5f }, { " 0.5", 0.5f }, { "0.5\n", 0.5f }, { "\t0.25 ", 0.25f }, { "-0.0", 0.0f },
+        { "1e308", 1.0f }, { "1e309", 1.0f }, { "-1e309", 0.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "+Infinity", 1.0f },
+        { nines.c_str(), 1.0f }, { "1e-400", 0.0f },
+        { "nan", std::nullopt }, { "-nan", std::nullopt }, { "", std::nullopt }, { " ", std::nullopt }, { "0x1p-2", std::nullopt },
+        { "12abc", std::nullopt }, { "0.5 0.5", std::nullopt }, { "infinit", std::nullopt }, { "loud", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = read (blob (std::string (R"(<PARAMS><PARAM id="volume" value=")") + c.text + R"("/></PARAMS>)"));
+        ASSERT_EQ ((bool) result, c.volume.has_value()) << '"' << c.text << "\": " << result.problem;
+        if (c.volume)
+            EXPECT_EQ (result.values->parameters[quorin::kVolumeIndex], *c.volume) << '"' << c.text << '"';
+    }
+
+    const auto scale = read (blob (R"(<PARAMS ui_scale=" inf "/>)"));
+    ASSERT_TRUE (scale) << scale.problem;
+    EXPECT_EQ (scale.values->uiScale, quorin::kMaxUiScale);
 }
 
 TEST (StateReader, IgnoresWhatFollowsTheDeclaredTextOrAZero)

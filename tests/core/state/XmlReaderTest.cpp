@@ -4,6 +4,7 @@
 #include "state/XmlReader.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using quorin::XmlReader;
@@ -155,21 +156,27 @@ TEST (XmlReader, RefusesWhatIsNotPlainWellFormedXml)
     EXPECT_EQ (problemOf (Problem::tooDeep), trace (nested (100000), { 1 << 20, 16, 8 }).substr (16 * 3));
 }
 
-TEST (Numbers, OnlyPlainFiniteDecimalsAreNumbers)
+TEST (Numbers, PlainDecimalsWithSpaceAroundAndInfinitiesAreNumbers)
 {
     struct Case
     {
-        const char* text;
+        std::string text;
         std::optional<double> expected;
     };
 
+    constexpr auto inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         { "0", 0.0 }, { "-7.0", -7.0 }, { "+2", 2.0 }, { ".5", 0.5 }, { "5.", 5.0 }, { "1e-3", 0.001 }, { "1E2", 100.0 },
-        { "0.1230000033974648", 0.1230000033974648 }, { "1e-400", 0.0 }, { "99999999999999999999999", 1e23 },
-        { "", std::nullopt }, { "-", std::nullopt }, { ".", std::nullopt }, { "e5", std::nullopt }, { "1e", std::nullopt },
-        { "1e+", std::nullopt }, { " 1", std::nullopt }, { "1 ", std::nullopt }, { "0x10", std::nullopt }, { "inf", std::nullopt },
-        { "nan", std::nullopt }, { "-infinity", std::nullopt }, { "1e400", std::nullopt }, { "1e9999999999", std::nullopt },
-        { "12abc", std::nullopt }, { "1,5", std::nullopt }, { "--1", std::nullopt }, { "loud", std::nullopt },
+        { "0.1230000033974648", 0.1230000033974648 }, { "99999999999999999999999", 1e23 },
+        { " 1", 1.0 }, { "1 ", 1.0 }, { "\n\t-1.5\r\n", -1.5 },
+        { "1e-400", 0.0 }, { "-1e-400", -0.0 }, { "0." + std::string (400, '0') + "1", 0.0 },
+        { "1e400", inf }, { "-1e400", -inf }, { "1e9999999999", inf }, { std::string (400, '9'), inf },
+        { "0.000001e999999999999999999999", inf }, { "1000e-999999999999999999999", 0.0 },
+        { "inf", inf }, { "-inf", -inf }, { "+INF", inf }, { "Infinity", inf }, { " -infinity ", -inf },
+        { "", std::nullopt }, { "  ", std::nullopt }, { "-", std::nullopt }, { ".", std::nullopt }, { "e5", std::nullopt },
+        { "1e", std::nullopt }, { "1e+", std::nullopt }, { "0x10", std::nullopt }, { "nan", std::nullopt }, { "-NaN", std::nullopt },
+        { "infin", std::nullopt }, { "infinityx", std::nullopt }, { "12abc", std::nullopt }, { "1,5", std::nullopt },
+        { "--1", std::nullopt }, { "+-1", std::nullopt }, { "- 1", std::nullopt }, { "1 2", std::nullopt }, { "loud", std::nullopt },
     };
 
     for (const auto& c : cases)
