@@ -67,18 +67,15 @@ bool isPlainDecimal (std::string_view text) noexcept
     return i == text.size();
 }
 
-bool isInfinityWord (std::string_view text) noexcept
+// The word in any case: "INF", "Infinity".
+bool isWord (std::string_view text, std::string_view word) noexcept
 {
-    const auto sameLetters = [text] (std::string_view word)
-    {
-        if (text.size() != word.size())
+    if (text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if ((text[i] | 0x20) != word[i])
             return false;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if ((text[i] | 0x20) != word[i])
-                return false;
-        return true;
-    };
-    return sameLetters ("inf") || sameLetters ("infinity");
+    return true;
 }
 
 // For an unsigned plain decimal a double cannot hold: whether it is too large
@@ -138,8 +135,10 @@ std::optional<double> parseNumber (std::string_view text) noexcept
     }
 
     constexpr auto kInfinity = std::numeric_limits<double>::infinity();
-    if (isInfinityWord (text))
+    if (isWord (text, "inf") || isWord (text, "infinity"))
         return negative ? -kInfinity : kInfinity;
+    if (isWord (text, "nan"))
+        return std::numeric_limits<double>::quiet_NaN();
 
     if (! isPlainDecimal (text))
         return std::nullopt;

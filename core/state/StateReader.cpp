@@ -6,6 +6,7 @@
 #include "state/XmlReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quorin
@@ -43,9 +44,11 @@ StateReadResult unreadable (const XmlReader& reader)
 }
 
 // Large values and infinities are limited like any other value out of range.
+// A NaN (the framework saves "nan" for a parameter a host set to NaN) reads
+// as 0, as such states always read here.
 double limited (double value, double minimum, double maximum)
 {
-    return std::clamp (value, minimum, maximum);
+    return std::clamp (std::isnan (value) ? 0.0 : value, minimum, maximum);
 }
 
 // The first attribute of the current element that is not one of those allowed.

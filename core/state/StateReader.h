@@ -10,7 +10,8 @@
 namespace quorin
 {
 // What a readable state says. A parameter the state has no PARAM entry for is
-// empty here and takes its default; an entry without a value reads as 0.
+// empty here and takes its default; an entry without a value, or "nan" (which
+// the framework writes for a parameter a host set to NaN), reads as 0.
 // Present values, infinities included, are limited to the parameter's range
 // (the processor snaps them to its steps).
 struct StateValues
@@ -41,6 +42,6 @@ StateReadResult readStateBlob (const void* data, std::size_t size);
 // Reads the XML text of a state: a PARAMS root with at most a "ui_scale"
 // attribute, holding only PARAM elements with at most "id" and "value", every
 // number one that parseNumber reads. Anything else (another root, a value of
-// "nan" or "loud") makes the whole state unreadable.
+// "loud" or "0x10") makes the whole state unreadable.
 StateReadResult readStateText (const char* text, std::size_t size);
 } // namespace quorin

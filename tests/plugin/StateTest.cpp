@@ -101,11 +101,12 @@ TEST (State, BlobsAreClampedSkippedOrIgnored)
         { "unknown id skipped, others applied",
           blobFromXml (R"(<PARAMS><PARAM id="feedback" value="1"/><PARAM id="volume" value="0.5"/><PARAM id="speed" value="3"/></PARAMS>)"),
           true, { { "volume", 0.5f }, { "speed", 3.0f } }, 2 },
-        { "other root name",
-          blobFromXml (R"(<SOMETHING ui_scale="3"><PARAM id="sync" value="1"/></SOMETHING>)"), true, { { "sync", 1.0f } }, 3 },
-        { "value that is not a number", blobFromXml (R"(<PARAMS><PARAM id="clock" value="loud"/></PARAMS>)"), true, { { "clock", 0.0f } }, 2 },
+        { "other root name: not a QUORIN state",
+          blobFromXml (R"(<SOMETHING ui_scale="3"><PARAM id="sync" value="1"/></SOMETHING>)"), false, {}, 2 },
+        { "value that is not a number", blobFromXml (R"(<PARAMS><PARAM id="clock" value="loud"/></PARAMS>)"), false, {}, 2 },
         { "value that reads as NaN", blobFromXml (R"(<PARAMS><PARAM id="mix" value="nan"/></PARAMS>)"), true, { { "mix", 0.0f } }, 2 },
-        { "value that reads as infinity", blobFromXml (R"(<PARAMS><PARAM id="volume" value="inf"/></PARAMS>)"), true, { { "volume", 0.0f } }, 2 },
+        { "value that reads as infinity", blobFromXml (R"(<PARAMS><PARAM id="volume" value="inf"/></PARAMS>)"), true, { { "volume", 1.0f } }, 2 },
+        { "value with space around it", blobFromXml (R"(<PARAMS><PARAM id="volume" value=" 0.5 "/></PARAMS>)"), true, { { "volume", 0.5f } }, 2 },
     };
 
     for (const auto& c : cases)
@@ -209,7 +210,7 @@ TEST (State, APartialStateGivesTheDefaultsForWhatItLacksWhateverCameBefore)
     const Case cases[] = {
         { R"(<PARAMS><PARAM id="mix" value="0.25"/></PARAMS>)", { { "mix", 0.25f } } },
         { R"(<PARAMS/>)", {} },
-        { R"(<OTHER><PARAM id="volume" value="0.5"/><PARAM id="sync" value="1"/></OTHER>)", { { "volume", 0.5f }, { "sync", 1.0f } } },
+        { R"(<PARAMS><PARAM id="volume" value="0.5"/><PARAM id="sync" value="1"/></PARAMS>)", { { "volume", 0.5f }, { "sync", 1.0f } } },
     };
 
     for (const auto& c : cases)
@@ -227,4 +228,27 @@ TEST (State, APartialStateGivesTheDefaultsForWhatItLacksWhateverCameBefore)
         EXPECT_EQ (rawValues (fresh), expected);
         EXPECT_EQ (rawValues (moved), expected);
     }
+}
+
+// A host that sets a parameter to NaN makes the framework's parameter store
+// save "nan" for it: such a saved session loads again, those values at 0
+// (then limited to the range), the others as saved.
+TEST (State, ASaveAfterAHostSentNaNLoadsAgain)
+{
+    QuorinProcessor source;
+    setParam (source, "repeats", 6);
+    for (const auto* id : { "mix", "volume" })
+        source.getParameters()[parameterIndex (id)]->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    const auto blob = saveState (source);
+    const std::string text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+    EXPECT_NE (text.find (R"(<PARAM id="mix" value="nan"/>)"), std::string::npos) << text;
+
+    QuorinProcessor restored;
+    setParam (restored, "speed", 5);
+    ASSERT_TRUE (restored.restoreState (blob.getData(), blob.getSize()).wasOk());
+    EXPECT_EQ (rawParam (restored, "mix"), 0.0f);
+    EXPECT_EQ (rawParam (restored, "volume"), 0.0f);
+    EXPECT_EQ (rawParam (restored, "repeats"), 6.0f);
+    EXPECT_EQ (rawParam (restored, "speed"), 0.0f);
 }

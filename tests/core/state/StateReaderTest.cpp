@@ -69,8 +69,8 @@ TEST (StateReader, SaysWhyAStateCannotBeRead)
         { "any XML", blob ("<html/>"), "not a QUORIN state (its root is <html>, not <PARAMS>)" },
         { "another plug-in's state", blob (R"(<PARAMETERS><PARAM id="mix" value="1"/></PARAMETERS>)"),
           "not a QUORIN state (its root is <PARAMETERS>, not <PARAMS>)" },
-        { "a value that is no number", blob (R"(<PARAMS><PARAM id="mix" value="nan"/></PARAMS>)"),
-          "the state is damaged (the value of mix \"nan\" is not a number)" },
+        { "a value that is no number", blob (R"(<PARAMS><PARAM id="mix" value="loud"/></PARAMS>)"),
+          "the state is damaged (the value of mix \"loud\" is not a number)" },
         { "a scale that is no number", blob (R"(<PARAMS ui_scale="big"/>)"), "the state is damaged (ui_scale \"big\" is not a number)" },
     };
 
@@ -96,8 +96,8 @@ TEST (StateReader, ReadsNumbersWithSpaceAndLimitsAnyLargeValue)
     const Case cases[] = {
         { "0.5", 0.5f }, { " 0.5", 0.5f }, { "0.5\n", 0.5f }, { "\t0.25 ", 0.25f }, { "-0.0", 0.0f },
         { "1e308", 1.0f }, { "1e309", 1.0f }, { "-1e309", 0.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "+Infinity", 1.0f },
-        { nines.c_str(), 1.0f }, { "1e-400", 0.0f },
-        { "nan", std::nullopt }, { "-nan", std::nullopt }, { "", std::nullopt }, { " ", std::nullopt }, { "0x1p-2", std::nullopt },
+        { nines.c_str(), 1.0f }, { "1e-400", 0.0f }, { "nan", 0.0f }, { " -NaN", 0.0f },
+        { "", std::nullopt }, { " ", std::nullopt }, { "0x1p-2", std::nullopt },
         { "12abc", std::nullopt }, { "0.5 0.5", std::nullopt }, { "infinit", std::nullopt }, { "loud", std::nullopt },
     };
 

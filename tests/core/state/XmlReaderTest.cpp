@@ -174,11 +174,18 @@ TEST (Numbers, PlainDecimalsWithSpaceAroundAndInfinitiesAreNumbers)
         { "0.000001e999999999999999999999", inf }, { "1000e-999999999999999999999", 0.0 },
         { "inf", inf }, { "-inf", -inf }, { "+INF", inf }, { "Infinity", inf }, { " -infinity ", -inf },
         { "", std::nullopt }, { "  ", std::nullopt }, { "-", std::nullopt }, { ".", std::nullopt }, { "e5", std::nullopt },
-        { "1e", std::nullopt }, { "1e+", std::nullopt }, { "0x10", std::nullopt }, { "nan", std::nullopt }, { "-NaN", std::nullopt },
+        { "1e", std::nullopt }, { "1e+", std::nullopt }, { "0x10", std::nullopt },
         { "infin", std::nullopt }, { "infinityx", std::nullopt }, { "12abc", std::nullopt }, { "1,5", std::nullopt },
         { "--1", std::nullopt }, { "+-1", std::nullopt }, { "- 1", std::nullopt }, { "1 2", std::nullopt }, { "loud", std::nullopt },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (quorin::parseNumber (c.text), c.expected) << '"' << c.text << '"';
+
+    for (const char* nan : { "nan", "-NaN", " NAN\n" })
+    {
+        const auto number = quorin::parseNumber (nan);
+        EXPECT_TRUE (number && std::isnan (*number)) << '"' << nan << '"';
+    }
+    EXPECT_EQ (quorin::parseNumber ("nan1"), std::nullopt);
 }
