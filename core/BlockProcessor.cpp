@@ -130,7 +130,9 @@ int BlockProcessor::process (float* const* channels, int numChannels, int numSam
             float& sample = channels[ch][s];
             const float dry = sample;
             const float wet = engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats);
-            sample = (float) (((double) wet * wetWeight + (double) dry * dryWeight) * smoothedGain);
+            // A NaN or infinity coming in is not passed on: the engine keeps its own path finite.
+            const double dryPart = std::isfinite (dry) ? (double) dry * dryWeight : 0.0;
+            sample = (float) (((double) wet * wetWeight + dryPart) * smoothedGain);
         }
     }
     return window.division;

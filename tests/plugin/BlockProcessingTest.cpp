@@ -296,18 +296,26 @@ TEST (BlockProcessing, AnEmptyBlockChangesNothing)
     EXPECT_EQ (runBlocks (*withEmpty, input, 2, 4800), expected);
 }
 
+// NaN and infinities coming in reach neither the wet nor the dry path's
+// output, at any mix, not even in the samples where they arrive.
 TEST (BlockProcessing, NonFiniteInputDoesNotBreakTheEffect)
 {
-    auto p = makePrepared();
-    setParam (*p, "mix", 1.0f);
     auto input = makeSignal (96000, 48000.0);
     input[1000] = std::numeric_limits<float>::quiet_NaN();
     input[1001] = std::numeric_limits<float>::infinity();
     input[1002] = -std::numeric_limits<float>::infinity();
+    for (size_t i = 30000; i < 30512; ++i)
+        input[i] = std::numeric_limits<float>::quiet_NaN();
 
-    const auto out = runBlocks (*p, input, 2, 512);
-    for (size_t i = 1003; i < out[0].size(); ++i)
-        ASSERT_TRUE (std::isfinite (out[0][i])) << i;
+    for (const float mix : { 0.0f, 0.5f, 1.0f })
+    {
+        auto p = makePrepared();
+        setParam (*p, "mix", mix);
+        const auto out = runBlocks (*p, input, 2, 512);
+        for (const auto& channel : out)
+            for (size_t i = 0; i < channel.size(); ++i)
+                ASSERT_TRUE (std::isfinite (channel[i])) << "mix " << mix << ", sample " << i;
+    }
 }
 
 TEST (BlockProcessing, ProcessBlockNeitherAllocatesNorLocksUnderParameterTraffic)
