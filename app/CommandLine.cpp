@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "files/SafeWrite.h"
+#include "state/SettingsText.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -84,15 +87,22 @@ const std::vector<Flag>& flags()
               c.options.bufferSize = (int) *size; return juce::String(); } },
         { "state", Argument::required, [] (CommandLine& c, const juce::String& v) {
               const auto file = fileArgument (v);
-              if (file.isDirectory())
+              // Looked at, not opened: a FIFO would block the start.
+              const auto kind = nodeKind (file.getFullPathName().toStdString());
+              if (kind == NodeKind::folder)
                   return badValue ("state", v, "it is a folder, not a state file");
-              if (! file.existsAsFile())
+              if (kind == NodeKind::none)
                   return badValue ("state", v, "no such file");
+              if (kind != NodeKind::regular)
+                  return badValue ("state", v, juce::String (notRegularReason (kind)));
               c.options.stateFile = file; return juce::String(); } },
         { "settings", Argument::required, [] (CommandLine& c, const juce::String& v) {
               const auto file = fileArgument (v);
-              if (v.trim().isEmpty() || file.isDirectory())
+              const auto kind = nodeKind (file.getFullPathName().toStdString());
+              if (v.trim().isEmpty() || kind == NodeKind::folder)
                   return badValue ("settings", v, "expected a file name, not a folder");
+              if (kind != NodeKind::none && kind != NodeKind::regular)
+                  return badValue ("settings", v, juce::String (notRegularReason (kind)));
               c.options.settingsFile = file; return juce::String(); } },
         { "bpm", Argument::required, [] (CommandLine& c, const juce::String& v) {
               const auto bpm = TempoLimits::parse (v);
@@ -177,6 +187,14 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
 {
     CommandLine result;
     bool helpOrVersion = false;
+
+    // The arguments come byte for byte; the framework's text handling cannot
+    // take bytes that are not UTF-8 (it writes past the text it sized), so
+    // such an argument goes no further than this.
+    for (const auto& argument : arguments)
+        if (const auto bytes = argument.toStdString(); ! isValidUtf8 (bytes))
+            return failure ("the argument '" + juce::String (printableUtf8 (bytes))
+                            + "' is not valid UTF-8: QUORIN takes file names and values in UTF-8 only (rename the file)");
 
     for (int i = 0; i < arguments.size(); ++i)
     {

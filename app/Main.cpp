@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "DeviceListing.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -23,9 +24,12 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 // settings file.
 int main (int argc, char* argv[])
 {
+    // Byte for byte: a file name need not be UTF-8, and the framework's
+    // decoding of one that is not can write past the text it sizes. The
+    // command line refuses such an argument before anything else sees it.
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (juce::String (juce::CharPointer_UTF8 (argv[i]), juce::CharPointer_UTF8 (argv[i] + std::strlen (argv[i]))));
 
     const auto commandLine = quorin::CommandLine::parse (arguments);
 
@@ -52,7 +56,9 @@ int main (int argc, char* argv[])
             break;
     }
 
+    // The options are read; the framework gets the program's name alone, so
+    // it never decodes the arguments itself.
     commandLineOptions = commandLine.options;
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    return juce::JUCEApplicationBase::main (1, const_cast<const char**> (argv));
 }

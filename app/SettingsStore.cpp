@@ -1,28 +1,41 @@
 #include "SettingsStore.h"
-#include "AtomicFile.h"
+#include "QuitSignals.h"
 
+#include "files/SafeWrite.h"
 #include "state/SettingsReader.h"
+#include "state/SettingsText.h"
 
 namespace quorin
 {
 namespace
 {
-constexpr const char* kFileTag = SettingsFileNames::kRootTag;
-constexpr const char* kValueTag = SettingsFileNames::kValueTag;
-constexpr const char* kNameAttribute = SettingsFileNames::kNameAttribute;
-constexpr const char* kValueAttribute = SettingsFileNames::kValueAttribute;
-
 // Values the framework stores as an element rather than as text.
 bool isElementValue (const juce::String& key)
 {
     return key == "audioSetup";
 }
 
-juce::File temporarySibling (const juce::File& settingsFile)
+// QUORIN_temp<hex>.settings, which the next start removes should a save be cut off.
+std::string temporaryName (const std::string& fileName, int)
 {
-    return settingsFile.getSiblingFile (settingsFile.getFileNameWithoutExtension() + "_temp"
-                                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                        + settingsFile.getFileExtension());
+    const auto dot = fileName.rfind ('.');
+    const auto stem = dot == std::string::npos || dot == 0 ? fileName : fileName.substr (0, dot);
+    const auto extension = fileName.substr (stem.size());
+    return stem + "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString() + extension;
+}
+
+juce::Result ensureFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (folder.exists())
+        return juce::Result::fail (folder.getFullPathName() + " is a file, not a folder");
+
+    if (auto made = folder.createDirectory(); made.failed())
+        return juce::Result::fail ("cannot create the folder " + folder.getFullPathName() + ": " + made.getErrorMessage());
+
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -55,8 +68,19 @@ juce::Result SettingsStore::load()
     }
     keptUnreadableReason.clear();
 
-    if (! file.exists() && ! file.isSymbolicLink())
+    const auto path = file.getFullPathName().toStdString();
+    const auto kind = nodeKind (path);
+    if (kind == NodeKind::none)
         return juce::Result::ok();
+
+    // A FIFO, a device or a folder is no settings file: it is neither read
+    // (which could block) nor moved aside or replaced.
+    if (kind != NodeKind::regular)
+    {
+        keptUnreadableReason = notRegularReason (kind);
+        return juce::Result::fail ("the settings file " + file.getFullPathName() + " cannot be used: " + keptUnreadableReason
+                                   + "; QUORIN starts with fresh settings and will not save them");
+    }
 
     std::string bytes;
     const auto unreadable = [this] (const juce::String& why)
@@ -65,8 +89,8 @@ juce::Result SettingsStore::load()
                                               "QUORIN starts with fresh settings"));
     };
 
-    if (auto read = readBoundedFile (file, kMaxSettingsBytes, bytes); read.failed())
-        return unreadable (read.getErrorMessage());
+    if (const auto problem = readRegularFile (path, kMaxSettingsBytes, bytes); ! problem.empty())
+        return unreadable (problem);
 
     const auto parsed = readSettingsText (bytes.data(), bytes.size());
     if (! parsed)
@@ -103,13 +127,26 @@ juce::Result SettingsStore::save()
     if (keptUnreadableReason.isNotEmpty())
         return failure (keptUnreadableReason);
 
-    const auto written = replaceFileAtomically (file, temporarySibling (file), serialise());
-    return written.wasOk() ? written : failure (written.getErrorMessage());
+    if (auto folder = ensureFolder (file.getParentDirectory()); folder.failed())
+        return failure (folder.getErrorMessage());
+
+    const auto bytes = serialise();
+    SafeWrite write;
+    auto problem = write.begin (file.getFullPathName().toStdString(), temporaryName);
+    if (problem.empty())
+    {
+        // A second quit signal while saving removes the temporary file.
+        const QuitSignals::ScopedTemporaryFile guard (juce::File (juce::String (write.temporaryPath())));
+        problem = write.write (bytes.data(), bytes.size());
+        if (problem.empty())
+            problem = write.commit();
+    }
+    return problem.empty() ? juce::Result::ok() : failure (problem);
 }
 
 std::string SettingsStore::serialise() const
 {
-    juce::XmlElement document (kFileTag);
+    juce::XmlElement document (SettingsFileNames::kRootTag);
     {
         const juce::ScopedLock guard (getLock());
         const auto& keys = const_cast<SettingsStore*> (this)->getAllProperties().getAllKeys();
@@ -117,8 +154,18 @@ std::string SettingsStore::serialise() const
 
         for (int i = 0; i < keys.size(); ++i)
         {
-            auto* entry = document.createNewChildElement (kValueTag);
-            entry->setAttribute (kNameAttribute, keys[i]);
+            // Text the file cannot hold would make the whole file unreadable
+            // at the next start: that one value is left out instead, and said.
+            if (! settingsCanHold (keys[i].toStdString()) || ! settingsCanHold (values[i].toStdString()))
+            {
+                if (onValueLeftOut)
+                    onValueLeftOut ("the setting " + keys[i].quoted() + " holds text a settings file cannot hold (a control character "
+                                    "or bytes that are not UTF-8); it is not saved in " + file.getFullPathName());
+                continue;
+            }
+
+            auto* entry = document.createNewChildElement (SettingsFileNames::kValueTag);
+            entry->setAttribute (SettingsFileNames::kNameAttribute, keys[i]);
 
             // The values kept as elements come from the device manager or
             // from a file the bounded reader accepted.
@@ -129,7 +176,7 @@ std::string SettingsStore::serialise() const
                     continue;
                 }
 
-            entry->setAttribute (kValueAttribute, values[i]);
+            entry->setAttribute (SettingsFileNames::kValueAttribute, values[i]);
         }
     }
     return document.toString().toStdString();

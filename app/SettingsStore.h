@@ -13,7 +13,10 @@ namespace quorin
 //    crash the start; one that cannot be read is moved aside, not lost;
 //  - it is written to a temporary file that then replaces it, so a failed or
 //    interrupted save leaves the old file whole, and a failure says why;
-//  - a read-only settings file is left as it is: saving it fails and says so.
+//  - a read-only settings file is left as it is: saving it fails and says so;
+//  - a settings path that is not a regular file (a FIFO, a device, a folder)
+//    is neither read, moved aside nor replaced;
+//  - a value whose text the file cannot hold is left out, and said.
 class SettingsStore : public juce::PropertySet,
                       private juce::Timer
 {
@@ -41,6 +44,10 @@ public:
 
     // Called on the message thread when a save that followed a change failed.
     std::function<void (const juce::Result&)> onDelayedSaveFailed;
+
+    // Called when a save leaves a value out because the file cannot hold its
+    // text; the message names the setting and the file.
+    std::function<void (const juce::String&)> onValueLeftOut;
 
     static constexpr int kSaveDelayMs = 3000;
     static constexpr int kStaleTemporaryFileSeconds = 10;

@@ -68,7 +68,7 @@ void QuorinStandaloneApp::initialise (const juce::String&)
         if (auto loaded = quorin::loadStateFile (*processor(), *options.stateFile); loaded.failed())
             reporter->problem (loaded.getErrorMessage());
         else
-            settings->setValue (quorin::StateFileActions::kLastFileKey, options.stateFile->getFullPathName());
+            quorin::StateFileActions::remember (*settings, *options.stateFile);
     }
 
     openMidi();
@@ -232,6 +232,7 @@ void QuorinStandaloneApp::openSettings()
         reporter->problem (loaded.getErrorMessage());
 
     settings->onDelayedSaveFailed = [this] (const juce::Result& failed) { reportSaveProblem (failed); };
+    settings->onValueLeftOut = [this] (const juce::String& message) { reporter->problem (message); };
 
     setAsideUnreadableState();
     keepInputMutedUnlessClear();

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "StateFiles.h"
+#include "state/SettingsText.h"
 
 namespace quorin
 {
@@ -13,10 +14,18 @@ StateFileActions::StateFileActions (juce::PropertySet& settingsToUse, std::funct
 
 juce::File StateFileActions::lastFile() const
 {
-    const auto remembered = settings.getValue (kLastFileKey);
-    if (juce::File::isAbsolutePath (remembered))
-        return juce::File (remembered);
+    const auto remembered = pathFromStored (settings.getValue (kLastFileKey).toStdString());
+    const auto path = juce::String (juce::CharPointer_UTF8 (remembered.data()), juce::CharPointer_UTF8 (remembered.data() + remembered.size()));
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void StateFileActions::remember (juce::PropertySet& settings, const juce::File& file)
+{
+    // A path the settings file cannot hold as it is (a control character, a
+    // byte that is not UTF-8) is kept encoded, so the next start reads it.
+    settings.setValue (kLastFileKey, juce::String (storedPath (file.getFullPathName().toStdString())));
 }
 
 juce::Result StateFileActions::saveTo (const juce::File& file)
@@ -25,7 +34,7 @@ juce::Result StateFileActions::saveTo (const juce::File& file)
     auto result = target != nullptr ? saveStateFile (*target, file) : juce::Result::fail ("no processor");
 
     if (result.wasOk())
-        settings.setValue (kLastFileKey, file.getFullPathName());
+        remember (settings, file);
     else
         tellUser (kSaveTitle, result.getErrorMessage());
     return result;
@@ -37,7 +46,7 @@ juce::Result StateFileActions::loadFrom (const juce::File& file)
     auto result = target != nullptr ? loadStateFile (*target, file) : juce::Result::fail ("no processor");
 
     if (result.wasOk())
-        settings.setValue (kLastFileKey, file.getFullPathName());
+        remember (settings, file);
     else
         tellUser (kLoadTitle, result.getErrorMessage());
     return result;

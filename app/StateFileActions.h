@@ -27,6 +27,9 @@ public:
 
     juce::File lastFile() const;
 
+    // Remembers file as the last state file, in a form the settings file holds.
+    static void remember (juce::PropertySet& settings, const juce::File& file);
+
     static constexpr const char* kLastFileKey = "lastStateFile";
     static constexpr const char* kSaveTitle = "Error whilst saving";
     static constexpr const char* kLoadTitle = "Error whilst loading";

@@ -1,5 +1,6 @@
 #include "StateInput.h"
 
+#include "files/SafeWrite.h"
 #include "state/SettingsReader.h"
 #include "state/StateBlob.h"
 #include "state/StateReader.h"
@@ -62,20 +63,17 @@ std::unique_ptr<juce::XmlElement> buildXml (const char* text, std::size_t size)
 // At most maxBytes of a file; anything larger, missing or unreadable is a problem.
 std::optional<juce::MemoryBlock> readAtMost (const juce::File& file, std::size_t maxBytes, juce::String& problem)
 {
-    if (file.isDirectory())
-        return problem = "it is a folder", std::nullopt;
-    if (! file.existsAsFile())
+    const auto path = file.getFullPathName().toStdString();
+    if (nodeKind (path) == NodeKind::none)
         return problem = "there is no such file", std::nullopt;
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return problem = in.getStatus().getErrorMessage(), std::nullopt;
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
-    if (bytes.getSize() > maxBytes)
-        return problem = "it is larger than the " + juce::String (maxBytes) + " bytes allowed", std::nullopt;
-    return bytes;
+    // Only a regular file is opened: a FIFO given here would block for ever.
+    std::string bytes;
+    if (const auto why = readRegularFile (path, maxBytes, bytes); ! why.empty())
+        return problem = (why.rfind ("it is larger", 0) == 0 ? "it is larger than the " + juce::String (maxBytes) + " bytes allowed"
+                                                             : juce::String (why)),
+               std::nullopt;
+    return juce::MemoryBlock (bytes.data(), bytes.size());
 }
 } // namespace
 

@@ -10,11 +10,6 @@ namespace quorin
 {
 namespace
 {
-constexpr const char* kRootTag = SettingsFileNames::kRootTag;
-constexpr const char* kValueTag = SettingsFileNames::kValueTag;
-constexpr const char* kNameAttribute = SettingsFileNames::kNameAttribute;
-constexpr const char* kValueAttribute = SettingsFileNames::kValueAttribute;
-
 constexpr int kValueDepth = 2;
 // The framework looks for the root element in the file's first 8 KiB only and
 // reads a file whose root starts later as empty, so such a file is refused.
@@ -201,17 +196,17 @@ SettingsReadResult readSettingsText (const char* data, std::size_t size)
                 break;
 
             case XmlReader::Token::elementStart:
-                if (reader.depth() == 1 && ! sameTag (reader.name(), kRootTag))
+                if (reader.depth() == 1 && ! sameTag (reader.name(), SettingsFileNames::kRootTag))
                     return failure ("it is not a settings file (its root element is <" + reader.name() + ">)");
                 if (reader.depth() == 1 && reader.offset() > kFrameworkFirstReadBytes)
                     return failure ("it is damaged (its <" + reader.name() + "> element starts too far into the file)");
 
-                if (reader.depth() == kValueDepth && sameTag (reader.name(), kValueTag))
+                if (reader.depth() == kValueDepth && sameTag (reader.name(), SettingsFileNames::kValueTag))
                 {
                     entry.emplace();
-                    if (const auto* name = reader.attribute (kNameAttribute))
+                    if (const auto* name = reader.attribute (SettingsFileNames::kNameAttribute))
                         entry->name = *name;
-                    if (const auto* value = reader.attribute (kValueAttribute))
+                    if (const auto* value = reader.attribute (SettingsFileNames::kValueAttribute))
                         entry->value = *value;
                 }
                 else if (entry && reader.depth() == kNestedDepth && ! entry->hasChild)

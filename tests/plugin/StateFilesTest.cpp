@@ -3,6 +3,7 @@
 #include "HostileStates.h"
 #include "ProcessorFixture.h"
 #include "ScratchFolder.h"
+#include "SpecialFiles.h"
 #include "StateFiles.h"
 
 #include <filesystem>
@@ -138,7 +139,7 @@ TEST (StateFiles, AFailedSaveIsNamedWithTheReasonAndLeavesWhatWasThere)
     const Case cases[] = {
         { "folder missing", scratch.folder.getChildFile ("missing/x.state"), "No such file or directory" },
         { "a file where the folder should be", plainFile.getChildFile ("x.state"), "Not a directory" },
-        { "target is a folder", folder, "it is a folder" },
+        { "target is a folder", folder, "it is a folder, not a regular file" },
     };
 
     QuorinProcessor p;
@@ -153,4 +154,32 @@ TEST (StateFiles, AFailedSaveIsNamedWithTheReasonAndLeavesWhatWasThere)
 
     EXPECT_EQ (plainFile.loadFileAsString(), "kept");
     EXPECT_EQ (scratch.names(), juce::StringArray ("folder", "folder/inside", "plain")) << "nothing new, no temporary file";
+}
+
+// A FIFO, a device, a socket or a folder named as a state file, or a link to
+// one: loading and saving refuse it at once, and the node stays as it was.
+TEST (StateFiles, OnlyRegularFilesAreLoadedOrReplaced)
+{
+    quorin::PlainScratchFolder scratch;
+    quorin::SpecialFiles special (scratch.path);
+
+    QuorinProcessor p;
+    moveSome (p);
+    const auto before = blobOf (p);
+
+    for (const auto& node : special.nodes())
+    {
+        SCOPED_TRACE (node.what);
+        const juce::File file (node.path);
+        const auto isFolder = node.what.find ("folder") != std::string::npos;
+        const auto kind = node.what.substr (node.what.rfind ("a "));
+
+        EXPECT_EQ (loadStateFile (p, file).getErrorMessage(),
+                   "Cannot load " + file.getFullPathName() + ": "
+                       + (isFolder ? juce::String ("it is a folder, not a state file") : "it is " + kind + ", not a regular file") + ".");
+        EXPECT_EQ (saveStateFile (p, file).getErrorMessage(),
+                   "Cannot save " + file.getFullPathName() + ": it is " + kind + ", not a regular file.");
+        EXPECT_TRUE (special.untouched (node));
+    }
+    EXPECT_EQ (blobOf (p), before);
 }
