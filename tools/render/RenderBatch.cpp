@@ -1,5 +1,7 @@
 #include "RenderBatch.h"
 
+#include "files/SafeWrite.h"
+
 #include <sys/stat.h>
 
 namespace quorin
@@ -43,6 +45,9 @@ juce::String checkJob (const FileJob& job, const RenderOptions& options, const s
             continue;
         if (sameFile (target, job.input))
             return job.input.getFullPathName() + ": the output " + target.getFullPathName() + " is the input itself; choose another name";
+        // --force replaces a file, never a device, a FIFO or a folder.
+        if (const auto kind = nodeKind (target.getFullPathName().toStdString()); kind != NodeKind::none && kind != NodeKind::regular)
+            return "cannot write " + target.getFullPathName() + ": " + juce::String (notRegularReason (kind));
         if (target.exists() && ! options.force)
             return "cannot write " + target.getFullPathName() + ": it exists (use --force to overwrite it)";
         for (const auto& other : earlier)

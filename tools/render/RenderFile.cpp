@@ -1,12 +1,15 @@
 #include "RenderFile.h"
 
+#include "AudioInput.h"
 #include "RenderPlot.h"
 #include "SafeAudioFile.h"
+#include "files/SafeWrite.h"
 #include "rules/Controls.h"
 #include "rules/Window.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace quorin
@@ -23,79 +26,6 @@ constexpr int kDefaultBits = 24;
 constexpr double kDecoderReadAheadSeconds = 2.0;       // more than a FLAC or Vorbis decoder reads ahead
 
 juce::String describe (const juce::File& file) { return file.getFullPathName(); }
-
-//==============================================================================
-// Reading.
-
-// Where an uncompressed file's header says its audio ends, for WAV (RIFF) and
-// AIFF; JUCE's readers fill what is missing with silence, so a cut-off file
-// would otherwise render without a word.
-std::optional<std::int64_t> declaredAudioEnd (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return std::nullopt;
-
-    char magic[4] {};
-    in.read (magic, 4);
-    const bool riff = std::memcmp (magic, "RIFF", 4) == 0;
-    const bool aiff = std::memcmp (magic, "FORM", 4) == 0;
-    if (! riff && ! aiff)
-        return std::nullopt;
-
-    in.setPosition (12);
-    while (! in.isExhausted())
-    {
-        char id[4] {};
-        if (in.read (id, 4) != 4)
-            return std::nullopt;
-        const auto size = (std::int64_t) (std::uint32_t) (riff ? in.readInt() : in.readIntBigEndian());
-        const auto start = in.getPosition();
-        if (std::memcmp (id, riff ? "data" : "SSND", 4) == 0)
-            return start + size;
-        in.setPosition (start + size + (size & 1));
-    }
-    return std::nullopt;
-}
-
-std::unique_ptr<juce::AudioFormatReader> openInput (const juce::File& file, juce::String& error)
-{
-    if (! file.exists())
-    {
-        error = describe (file) + ": no such file";
-        return nullptr;
-    }
-    if (file.isDirectory())
-    {
-        error = describe (file) + ": is a folder, not an audio file";
-        return nullptr;
-    }
-    if (! file.hasReadAccess())
-    {
-        error = describe (file) + ": cannot be read (permission denied)";
-        return nullptr;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels == 0 || reader->sampleRate <= 0.0)
-    {
-        error = describe (file) + ": not an audio file quorin-render can read (WAV, AIFF, FLAC or Ogg Vorbis)";
-        return nullptr;
-    }
-
-    if (const auto end = declaredAudioEnd (file); end && *end > file.getSize())
-    {
-        const auto frameBytes = (std::int64_t) reader->numChannels * (reader->bitsPerSample / 8);
-        const auto held = frameBytes > 0 ? (file.getSize() - (*end - reader->lengthInSamples * frameBytes)) / frameBytes : 0;
-        error = describe (file) + ": the file is cut short: its header promises "
-                + juce::String (reader->lengthInSamples / reader->sampleRate, 2) + " s of audio, it holds "
-                + juce::String (juce::jmax<std::int64_t> (0, held) / reader->sampleRate, 2) + " s";
-        return nullptr;
-    }
-    return reader;
-}
 
 //==============================================================================
 // The output's sample format.
@@ -129,16 +59,46 @@ OfflineOptions offlineOptions (const RenderOptions& options)
 // The tail.
 
 // How loud the effect is with nothing coming in: its noise floor, heard on a
-// twin of the processor fed silence.
-float noiseFloor (const RenderOptions& options, double sampleRate)
+// twin of the processor fed silence, in chunks, so a render stops at once
+// when asked to. Nothing when it was asked to.
+std::optional<float> noiseFloor (const RenderOptions& options, double sampleRate, const std::atomic<bool>& cancelled)
 {
     juce::String problem;
     OfflineProcessor twin (2, sampleRate, offlineOptions (options), problem);
-    const int frames = (int) (kNoiseProbeSeconds * sampleRate);
-    juce::AudioBuffer<float> silence (2, frames);
-    silence.clear();
-    twin.process (silence, { kRenderBlock });
-    return silence.getMagnitude (frames / 2, frames - frames / 2);
+    const auto frames = (std::int64_t) (kNoiseProbeSeconds * sampleRate);
+    const auto settled = frames / 2;   // the loudest sample of the second half
+    juce::AudioBuffer<float> silence (2, kChunk);
+    float loudest = 0.0f;
+    for (std::int64_t done = 0; done < frames; done += kChunk)
+    {
+        if (cancelled.load())
+            return std::nullopt;
+        const int length = (int) std::min<std::int64_t> (kChunk, frames - done);
+        juce::AudioBuffer<float> view (silence.getArrayOfWritePointers(), 2, length);
+        view.clear();
+        twin.process (view, { kRenderBlock });
+        const auto from = (int) juce::jlimit<std::int64_t> (0, length, settled - done);
+        if (from < length)
+            loudest = std::max (loudest, view.getMagnitude (from, length - from));
+    }
+    return loudest;
+}
+
+// Samples that are not finite (NaN or infinity) become silence; returns how many.
+std::int64_t silenceNonFinite (juce::AudioBuffer<float>& audio, int length)
+{
+    std::int64_t count = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* samples = audio.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++count;
+            }
+    }
+    return count;
 }
 
 // Holds quiet output back until something louder follows it; what is still
@@ -203,7 +163,7 @@ public:
 
     FileResult run()
     {
-        reader = openInput (job.input, result.error);
+        reader = openAudioInput (job.input, result.error);
         if (reader == nullptr)
             return result;
 
@@ -229,6 +189,9 @@ public:
 
         if (! renderInput() || ! renderTail (tailBound))
             return result;
+        if (nonFinite > 0)
+            result.notes.add (job.input.getFileName() + ": " + juce::String (nonFinite) + " input "
+                              + (nonFinite == 1 ? "sample was" : "samples were") + " not finite (NaN or infinity); rendered as silence");
 
         if (output != nullptr && (problem = output->commit (options.force)).isNotEmpty())
             return fail (problem);
@@ -315,6 +278,7 @@ private:
             }
             if (endedEarly (position + length))
                 return false;
+            nonFinite += silenceNonFinite (view, length);
             if (plot != nullptr)
                 plot->addInput (view, length);
             processor->process (view, { kRenderBlock });
@@ -335,8 +299,18 @@ private:
         const auto window = quorin::chooseWindow (effect.rawValue (quorin::kClockIndex),
                                                   quorin::switchIsOn (effect.rawValue (quorin::kSyncIndex)), options.bpm);
         const bool untilQuiet = ! options.tailSeconds.has_value();
-        const float threshold = std::max ((float) juce::Decibels::decibelsToGain (kQuietDecibels),
-                                          untilQuiet ? kNoiseMargin * noiseFloor (options, rate) : 0.0f);
+        float floor = 0.0f;
+        if (untilQuiet)
+        {
+            const auto heard = noiseFloor (options, rate, progress.cancelled);
+            if (! heard)
+            {
+                cancelled();   // the probe stopped for it: says so
+                return false;
+            }
+            floor = *heard;
+        }
+        const float threshold = std::max ((float) juce::Decibels::decibelsToGain (kQuietDecibels), kNoiseMargin * floor);
         TailTrimmer trimmer (channels, framesOf (kQuietWindows * window.seconds, rate), threshold);
 
         juce::AudioBuffer<float> chunk (channels, kChunk);
@@ -380,8 +354,10 @@ private:
             if (! format.writeImageToStream (image, png))
                 return "cannot draw the plot " + describe (job.plot);
         }
-        if (! job.plot.replaceWithData (png.getData(), png.getDataSize()))
-            return "cannot write the plot " + describe (job.plot);
+        const auto problem = writeFileSafely (job.plot.getFullPathName().toStdString(),
+                                              std::string (static_cast<const char*> (png.getData()), png.getDataSize()));
+        if (! problem.empty())
+            return "cannot write the plot " + describe (job.plot) + ": " + juce::String (problem);
         return {};
     }
 
@@ -397,6 +373,7 @@ private:
     double rate = 0.0;
     int channels = 0;
     std::int64_t estimated = 0, processed = 0, written = 0;
+    std::int64_t nonFinite = 0;   // input samples that were NaN or infinite
 };
 } // namespace
 

@@ -11,9 +11,12 @@ const char* const kRenderHelp = R"(usage: quorin-render [options] IN -o OUT
        quorin-render [options] IN... --out-dir DIR
 
 Runs audio files through QUORIN, the reverse delay, and writes the results.
-Reads WAV, AIFF, FLAC and Ogg Vorbis; writes WAV or FLAC. Mono and stereo
-files are processed whole; of a file with more channels the first two are
-processed and the others pass through unchanged.
+Reads WAV, AIFF, FLAC and Ogg Vorbis of 1 to 64 channels at 8000 to
+768000 Hz; writes WAV or FLAC. Mono and stereo files are processed whole; of
+a file with more channels the first two are processed and the others pass
+through unchanged. Samples that are not finite (NaN, infinity) are rendered
+as silence, and counted in a note. Only regular files are read or written:
+a FIFO, a device, a socket or a folder is refused.
 
 Files:
   -o, --output FILE     the output of a single input (.wav or .flac)
@@ -21,7 +24,7 @@ Files:
   --format wav|flac     the output format (default: from -o's name, else WAV)
   --bits 16|24|32f      the output's samples (default: the input's depth, else
                         24-bit; 32f is 32-bit float, WAV only)
-  --force               overwrite existing outputs
+  --force               overwrite existing outputs (regular files only)
   -j, --jobs N          files rendered at once (default: the number of cores)
 
 Settings (in their own units; they apply in the order given, so a setting

@@ -6,10 +6,12 @@
 // the target stays as it was.
 
 #include "RenderOptions.h"
+#include "files/SafeWrite.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <string>
 
 namespace quorin
 {
@@ -34,14 +36,13 @@ public:
     // when `replace` is set. A problem text on failure, when nothing is left behind.
     juce::String commit (bool replace);
 
-    const juce::File& temporaryFile() const noexcept { return temporary; }
-
 private:
     juce::String failure (const juce::String& what) const;
     void discard();
 
-    juce::File target, temporary;
+    juce::File target;
+    SafeWrite file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    std::shared_ptr<juce::Result> writeError;   // the first failed write's, ok while none
+    std::shared_ptr<std::string> writeError;   // the first failed write's, empty while none
 };
 } // namespace quorin

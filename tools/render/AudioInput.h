@@ -1,0 +1,23 @@
+#pragma once
+
+// quorin-render's audio inputs, opened with nothing taken on trust: only a
+// regular file is opened (a FIFO would block), its chunks are walked before
+// the framework's reader sizes anything by them, and its header's numbers
+// are bounded. A file cut short is told, compressed ones included.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace quorin
+{
+// Beyond these a header is more likely damaged or hostile than real, and the
+// file is refused with its numbers.
+inline constexpr int kMaxInputChannels = 64;
+inline constexpr double kMinInputRate = 8000.0;
+inline constexpr double kMaxInputRate = 768000.0;
+
+// The reader for an input, or nothing with the reason in error, which names
+// the file ("/a/b.wav: 65 channels; quorin-render reads files of 1 to 64 channels").
+std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& input, juce::String& error);
+} // namespace quorin
