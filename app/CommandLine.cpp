@@ -139,10 +139,13 @@ const std::vector<Flag>& flags()
               c.options.midiInput = v.trim(); return juce::String(); } },
         { "midi-map", Argument::required, [] (CommandLine& c, const juce::String& v) {
               const auto file = fileArgument (v);
-              if (file.isDirectory())
+              const auto kind = nodeKind (file.getFullPathName().toStdString());
+              if (kind == NodeKind::folder)
                   return badValue ("midi-map", v, "it is a folder, not a MIDI map");
-              if (! file.existsAsFile())
+              if (kind == NodeKind::none)
                   return badValue ("midi-map", v, "no such file");
+              if (kind != NodeKind::regular)
+                  return badValue ("midi-map", v, juce::String (notRegularReason (kind)));
               c.options.midiMap = file; return juce::String(); } },
         { "help", Argument::none, [] (CommandLine& c, const juce::String&) {
               c.action = CommandLine::Action::help; return juce::String(); } },

@@ -6,6 +6,8 @@
 #include "SavedState.h"
 #include "StateFiles.h"
 #include "TempoDialog.h"
+#include "files/SafeWrite.h"
+#include "state/SettingsText.h"
 
 #include <iostream>
 
@@ -106,12 +108,18 @@ void QuorinStandaloneApp::openMidi()
 
     if (options.midiMap)
     {
-        constexpr juce::int64 kLargestMap = 1 << 20;
+        constexpr std::size_t kLargestMap = 1 << 20;
         const auto& file = *options.midiMap;
-        if (file.getSize() > kLargestMap)
-            reporter->problem ("the MIDI map " + file.getFullPathName() + " is larger than 1 MiB; the bindings stay as they were");
+        std::string text;
+        auto why = quorin::readRegularFile (file.getFullPathName().toStdString(), kLargestMap, text);
+        if (why.empty() && ! quorin::isValidUtf8 (text))
+            why = "it is not UTF-8 text";
+        if (! why.empty())
+            reporter->problem ("the MIDI map " + file.getFullPathName() + " cannot be read (" + juce::String (why)
+                               + "); the bindings stay as they were");
         else
-            for (const auto& problem : midiControl->setBindingsFromMap (file.loadFileAsString(), file.getFullPathName()))
+            for (const auto& problem : midiControl->setBindingsFromMap (juce::String::fromUTF8 (text.data(), (int) text.size()),
+                                                                        file.getFullPathName()))
                 reporter->problem (problem);
     }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Paths no one should have to trust, through the app as a user starts it:
 # - a FIFO, a character device, a socket, a folder, or a link to one, named by
-#   --state or --settings: refused at once with what it is (exit 2), nothing
+#   --state, --settings or --midi-map: refused at once with what it is (exit 2), nothing
 #   blocks, the node stays as it was; as the default settings file: the app
 #   runs with fresh settings, says so, and neither moves nor replaces it;
 # - state files whose names hold every byte a UTF-8 name can (control
@@ -56,14 +56,17 @@ for entry in "${kinds[@]}"; do
   e2e_new_home "node$n"
   echo "== $kind: $node"
 
-  for flag in --state --settings; do
+  for flag in --state --settings --midi-map; do
     e2e_start_headless_with "flag$n$flag" "$flag" "$node"
     e2e_wait_exit "$APP_PID" 5
     sleep 0.3
     [[ $APP_STATUS -eq 2 ]] || { cat "$APP_LOG" >&2; e2e_fail "$flag $kind: exit status $APP_STATUS, expected 2"; }
     if [[ $kind == "a folder" ]]; then
-      [[ $flag == --state ]] && expect_said "for --state: it is a folder, not a state file" \
-                             || expect_said "for --settings: expected a file name, not a folder"
+      case $flag in
+        --state) expect_said "for --state: it is a folder, not a state file" ;;
+        --settings) expect_said "for --settings: expected a file name, not a folder" ;;
+        --midi-map) expect_said "for --midi-map: it is a folder, not a MIDI map" ;;
+      esac
     else
       expect_said "invalid value '$node' for $flag: it is $kind, not a regular file"
     fi
