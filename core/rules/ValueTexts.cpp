@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace quorin
@@ -137,6 +138,34 @@ std::vector<std::string> splitAtDot (const std::string& text)
 //==============================================================================
 // CLOCK.
 
+// How far a typed bound may lie beyond the range and still count as inside:
+// the range's ends, typed as the texts show them (four decimals of a second,
+// two of a kHz), are never refused.
+constexpr double kBoundTolerance = 5.0e-4;
+
+bool inside (double value, double low, double high, double tolerance = 0.0)
+{
+    return value >= low - tolerance * std::abs (low) && value <= high + tolerance * std::abs (high);
+}
+
+TypedValue typed (double value, bool inRange, std::string range)
+{
+    return { (float) value, inRange, std::move (range) };
+}
+
+// A number alone, or a percentage, of a control whose stored value is 0 to 1.
+std::optional<TypedValue> storedFraction (const std::string& text)
+{
+    if (const auto number = numberIn (text, { "" }))
+        return typed (*number, inside (*number, 0.0, 1.0), "0 to 1");
+    if (const auto percent = numberIn (text, { "%" }))
+        return typed (*percent / 100.0, inside (*percent, 0.0, 100.0), "0 % to 100 %");
+    return std::nullopt;
+}
+
+//==============================================================================
+// CLOCK.
+
 int divisionNamed (std::string_view text)
 {
     for (int i = 0; i < kNumDivisions; ++i)
@@ -145,8 +174,23 @@ int divisionNamed (std::string_view text)
     return -1;
 }
 
+// The units a window length can be typed in, so a refusal names the range in the same one.
+enum class LengthUnit
+{
+    seconds,
+    milliseconds,
+    kiloHertz,
+    hertz
+};
+
+struct Length
+{
+    double seconds;
+    LengthUnit unit;
+};
+
 // A length typed as time or as the recording clock's rate.
-std::optional<double> secondsFrom (std::string_view text)
+std::optional<Length> lengthFrom (std::string_view text)
 {
     const auto reading = readNumber (text);
     if (! reading || ! (reading->number > 0.0))
@@ -155,14 +199,33 @@ std::optional<double> secondsFrom (std::string_view text)
     const auto& unit = reading->unit;
     const double slots = Slots::kWindowSlots;
     if (unit.empty() || unit == "s" || unit == "sec")
-        return reading->number;
+        return Length { reading->number, LengthUnit::seconds };
     if (unit == "ms")
-        return reading->number / 1000.0;
+        return Length { reading->number / 1000.0, LengthUnit::milliseconds };
     if (unit == "k" || unit == "khz")
-        return slots / (reading->number * 1000.0);
+        return Length { slots / (reading->number * 1000.0), LengthUnit::kiloHertz };
     if (unit == "hz")
-        return slots / reading->number;
+        return Length { slots / reading->number, LengthUnit::hertz };
     return std::nullopt;
+}
+
+// "0.4160 s to 2.3565 s", or the same span as the recording clock's rates.
+std::string lengthRange (double shortest, double longest, LengthUnit unit)
+{
+    const double slots = Slots::kWindowSlots;
+    switch (unit)
+    {
+        case LengthUnit::milliseconds: return fixed (shortest * 1000.0, 1) + " ms to " + fixed (longest * 1000.0, 1) + " ms";
+        case LengthUnit::kiloHertz:    return fixed (slots / longest / 1000.0, 2) + "K to " + fixed (slots / shortest / 1000.0, 2) + "K";
+        case LengthUnit::hertz:        return fixed (slots / longest, 0) + " Hz to " + fixed (slots / shortest, 0) + " Hz";
+        case LengthUnit::seconds:      break;
+    }
+    return secondsText (shortest) + " to " + secondsText (longest);
+}
+
+std::string bpmText (double bpm)
+{
+    return fixed (bpm, std::llround (bpm * 100.0) % 100 == 0 ? 0 : 2) + " BPM";
 }
 
 // The free CLOCK value whose window is this long (the window shortens as CLOCK rises).
@@ -198,45 +261,109 @@ std::optional<float> clockForDivisionLength (double seconds, double bpm)
     return divisions.count == 1 ? 0.0f : (float) nearest / (float) (divisions.count - 1);
 }
 
-std::optional<float> clockFromText (const std::string& text, const TextContext& context)
+// A division by name: with SYNC on, one of those usable at the tempo; with it
+// off, its length at the tempo, which must lie in the free range.
+std::optional<TypedValue> clockFromDivision (int division, const TextContext& context)
 {
-    const auto parts = splitAtDot (text);
+    const double seconds = divisionSeconds (division, context.bpm);
+    const std::string label = kDivLabels[(std::size_t) division];
+    if (! context.syncOn)
+    {
+        const double shortest = bufferSeconds (1.0), longest = bufferSeconds (0.0);
+        return typed (clockForSeconds (seconds), inside (seconds, shortest, longest, kBoundTolerance),
+                      lengthRange (shortest, longest, LengthUnit::seconds) + " (" + label + " is " + secondsText (seconds)
+                          + " at " + bpmText (context.bpm) + ")");
+    }
 
-    std::optional<double> seconds;
+    const auto divisions = admissibleDivisions (context.bpm);
+    const auto clock = clockForDivisionLength (seconds, context.bpm);
+    if (! clock)
+        return std::nullopt;
+    const auto usable = std::find (divisions.index.begin(), divisions.index.begin() + divisions.count, division)
+                        != divisions.index.begin() + divisions.count;
+    const std::string range = std::string (kDivLabels[(std::size_t) divisions.index[0]]) + " to "
+                                                          + kDivLabels[(std::size_t) divisions.index[(std::size_t) divisions.count - 1]]
+                                                          + " at " + bpmText (context.bpm);
+    return typed (*clock, usable, range);
+}
+
+std::optional<TypedValue> clockFromText (const std::string& text, const TextContext& context, BareNumber bare)
+{
+    if (bare == BareNumber::storedValue)
+        if (auto fraction = storedFraction (text))
+            return fraction;
+
+    const auto parts = splitAtDot (text);
     for (const auto& part : parts)
         if (const int division = divisionNamed (part); division >= 0)
-        {
-            seconds = divisionSeconds (division, context.bpm);
-            break;
-        }
-    if (! seconds)
-        seconds = secondsFrom (parts.back());
-    if (! seconds)
+            return clockFromDivision (division, context);
+
+    const auto length = lengthFrom (parts.back());
+    if (! length)
         return std::nullopt;
 
-    return context.syncOn ? clockForDivisionLength (*seconds, context.bpm) : clockForSeconds (*seconds);
+    if (context.syncOn)
+    {
+        const auto clock = clockForDivisionLength (length->seconds, context.bpm);
+        if (! clock)
+            return std::nullopt;
+        return typed (*clock,
+                      inside (length->seconds, kMinSyncedSeconds, kMaxSyncedSeconds, kBoundTolerance),
+                      lengthRange (kMinSyncedSeconds, kMaxSyncedSeconds, length->unit));
+    }
+    const double shortest = bufferSeconds (1.0), longest = bufferSeconds (0.0);
+    return typed (clockForSeconds (length->seconds), inside (length->seconds, shortest, longest, kBoundTolerance),
+                  lengthRange (shortest, longest, length->unit));
 }
 
 //==============================================================================
 // The others.
 
-std::optional<float> volumeFromText (const std::string& text)
+std::optional<TypedValue> mixFromText (const std::string& text, BareNumber bare)
 {
-    if (text == "-inf" || text == "-inf db" || text == "inf" || text == "off")
-        return 0.0f;
-    if (const auto decibels = numberIn (text, { "", "db" }))
-        return (float) ((*decibels - kMinDecibels) / (kMaxDecibels - kMinDecibels));
-    return std::nullopt;
+    if (bare == BareNumber::storedValue)
+        if (auto fraction = storedFraction (text))
+            return fraction;
+    const auto percent = numberIn (text, { "", "%" });
+    if (! percent)
+        return std::nullopt;
+    return typed (*percent / 100.0, inside (*percent, 0.0, 100.0), "0 % to 100 %");
 }
 
-std::optional<float> switchFromText (const std::string& text)
+std::optional<TypedValue> volumeFromText (const std::string& text, BareNumber bare)
+{
+    static const std::string range = fixed (kMinDecibels, 0) + " dB to " + fixed (kMaxDecibels, 0, true) + " dB, or -inf";
+    if (text == "-inf" || text == "-inf db" || text == "inf" || text == "off")
+        return typed (0.0, true, range);
+    if (bare == BareNumber::storedValue)
+        if (auto fraction = storedFraction (text))
+            return fraction;
+    const auto decibels = numberIn (text, { "", "db" });
+    if (! decibels)
+        return std::nullopt;
+    return typed ((*decibels - kMinDecibels) / (kMaxDecibels - kMinDecibels), inside (*decibels, kMinDecibels, kMaxDecibels), range);
+}
+
+// SPEED and REPEATS: a count in their own unit, bare or named.
+std::optional<TypedValue> countFromText (const std::string& text, const ParameterSpec& spec,
+                                         std::initializer_list<std::string_view> units, const char* unit)
+{
+    const auto count = numberIn (text, units);
+    if (! count)
+        return std::nullopt;
+    const bool signedRange = spec.minimum < 0.0f;
+    return typed (*count, inside (*count, spec.minimum, spec.maximum),
+                  fixed (spec.minimum, 0, signedRange) + unit + " to " + fixed (spec.maximum, 0, signedRange) + unit);
+}
+
+std::optional<TypedValue> switchFromText (const std::string& text)
 {
     for (const auto on : { "on", "1", "yes", "true" })
         if (text == on)
-            return 1.0f;
+            return typed (1.0, true, "on or off");
     for (const auto off : { "off", "0", "no", "false" })
         if (text == off)
-            return 0.0f;
+            return typed (0.0, true, "on or off");
     return std::nullopt;
 }
 
@@ -290,40 +417,39 @@ std::string valueToText (std::string_view id, float value, const TextContext& co
     }
 }
 
-std::optional<float> textToValue (std::string_view id, std::string_view typed, const TextContext& context)
+std::optional<TypedValue> readTypedValue (std::string_view id, std::string_view typedText, const TextContext& context,
+                                          BareNumber bare)
 {
     const int index = parameterIndex (id);
-    const auto text = normalise (typed);
-    std::optional<float> value;
+    const auto text = normalise (typedText);
+    if (index < 0)
+        return std::nullopt;
+    const auto& spec = kParameters[(std::size_t) index];
 
     switch (index)
     {
-        case kMixIndex:
-            if (const auto percent = numberIn (text, { "", "%" }))
-                value = (float) (*percent / 100.0);
-            break;
-        case kClockIndex:   value = clockFromText (text, context); break;
-        case kSpeedIndex:
-            if (const auto semitones = numberIn (text, { "", "st", "semitone", "semitones" }))
-                value = (float) std::round (*semitones);
-            break;
-        case kVolumeIndex:  value = volumeFromText (text); break;
-        case kRepeatsIndex:
-            if (const auto count = numberIn (text, { "", "x", "repeat", "repeats" }))
-                value = (float) std::round (*count);
-            break;
+        case kMixIndex:     return mixFromText (text, bare);
+        case kClockIndex:   return clockFromText (text, context, bare);
+        case kSpeedIndex:   return countFromText (text, spec, { "", "st", "semitone", "semitones" }, " st");
+        case kVolumeIndex:  return volumeFromText (text, bare);
+        case kRepeatsIndex: return countFromText (text, spec, { "", "x", "repeat", "repeats" }, "");
         case kSyncIndex:
-        case kBypassIndex:  value = switchFromText (text); break;
+        case kBypassIndex:  return switchFromText (text);
         default:            return std::nullopt;
     }
+}
 
+std::optional<float> textToValue (std::string_view id, std::string_view text, const TextContext& context)
+{
+    const auto value = readTypedValue (id, text, context);
     if (! value)
         return std::nullopt;
 
     // On the parameter's step, as the parameter would store it: a typed value
-    // then reads back as the text it was typed as.
-    const auto& spec = kParameters[(std::size_t) index];
-    const float stepped = spec.minimum + spec.step * std::round ((*value - spec.minimum) / spec.step);
+    // then reads back as the text it was typed as. Hosts limit a value
+    // outside the range to it.
+    const auto& spec = kParameters[(std::size_t) parameterIndex (id)];
+    const float stepped = spec.minimum + spec.step * std::round ((value->value - spec.minimum) / spec.step);
     return std::clamp (stepped, spec.minimum, spec.maximum);
 }
 } // namespace quorin

@@ -30,6 +30,30 @@ std::string valueToText (std::string_view id, float value, const TextContext& = 
 // as a value.
 std::optional<float> textToValue (std::string_view id, std::string_view text, const TextContext& = {});
 
+// How a number typed without a unit reads: in the unit the control's text
+// shows, as hosts read it ("30" is 30 %, "1.2" seconds, "-6" dB); or as the
+// value the control stores, for MIX, CLOCK and VOLUME 0 to 1 (or 0 % to
+// 100 % of it), which is how command lines and scripts have always given them
+// ("--mix 0.3", "--clock 50%").
+enum class BareNumber
+{
+    displayUnit,
+    storedValue
+};
+
+// A typed value as read, before it is put on the parameter's step and limited
+// to its range, for callers that refuse a value outside the range instead of
+// limiting it. `range` names the range in the unit the text was typed in
+// ("0 % to 100 %", "0.4160 s to 2.3565 s", "-40 dB to +6 dB, or -inf").
+struct TypedValue
+{
+    float value;
+    bool inRange;
+    std::string range;
+};
+std::optional<TypedValue> readTypedValue (std::string_view id, std::string_view text, const TextContext& = {},
+                                          BareNumber = BareNumber::displayUnit);
+
 // Pieces the tooltip shows on their own.
 std::string clockRateText (float clock);      // the recording clock, as the CLOCK readout: "5.6K", "18K"
 // A window length, "1.3371 s"; the host texts give four decimals, enough for

@@ -418,13 +418,71 @@ TEST (QuorinRender, ErrorsAreNamedAndLeaveNothingBehind)
     }
 }
 
+//==============================================================================
+// The settings in the units hosts show.
+
+// Each setting typed as a host shows it renders exactly as its raw 0..1 (or
+// semitone, count) form, which scripts have always used; a CLOCK division or
+// length reads with the SYNC and tempo given anywhere on the line.
+TEST (QuorinRender, SettingsTakeTheHostsUnits)
+{
+    const std::vector<std::pair<juce::StringArray, juce::StringArray>> cases {
+        { { "--mix", "40%" }, { "--mix", "0.4" } },
+        { { "--mix", "40 %" }, { "--mix", "0.4" } },
+        { { "--clock", "1.3371s" }, { "--clock", "0.5" } },
+        { { "--clock", "1337.1ms" }, { "--clock", "0.5" } },
+        { { "--clock", "5.6K" }, { "--clock", "0.498" } },
+        { { "--clock", "50%" }, { "--clock", "0.5" } },
+        { { "--clock", "1/4" }, { "--clock", "0.867" } },   // 0.5 s at 120 BPM, free
+        { { "--clock", "1/8", "--sync", "on" }, { "--sync", "on", "--clock", "0.5" } },
+        { { "--clock", "250ms", "--sync", "on" }, { "--sync", "on", "--clock", "0.5" } },
+        { { "--clock", "1/4", "--bpm", "96", "--sync", "on" }, { "--sync", "on", "--bpm", "96", "--clock", "0.25" } },
+        { { "--volume", "-6dB" }, { "--volume", "0.739" } },
+        { { "--volume", "-inf" }, { "--volume", "0" } },
+        { { "--volume", "+6 dB" }, { "--volume", "1" } },
+        { { "--speed", "+5st" }, { "--speed", "5" } },
+        { { "--repeats", "4 repeats" }, { "--repeats", "4" } },
+    };
+
+    Folder folder;
+    writeAudio (folder["in.wav"], makeAudio (2, 0.6), Kind::wav32f);
+    const auto renderWith = [&] (const juce::StringArray& settings, const char* output)
+    {
+        juce::StringArray args { "in.wav", "-o", output, "--tail", "0.6", "--force" };
+        args.addArray (settings);
+        const auto run = render (folder, args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        return readAudio (folder[output]).samples;
+    };
+    const auto defaults = renderWith ({}, "default.wav");
+    for (const auto& [units, raw] : cases)
+    {
+        SCOPED_TRACE ((units.joinIntoString (" ") + " as " + raw.joinIntoString (" ")).toStdString());
+        const auto withUnits = renderWith (units, "units.wav");
+        EXPECT_EQ (difference (withUnits, renderWith (raw, "raw.wav")), "");
+        EXPECT_NE (difference (withUnits, defaults), "") << "the setting changed nothing";
+    }
+}
+
 TEST (QuorinRender, UsageErrorsExitWithTwoAndRenderNothing)
 {
     const std::vector<std::pair<juce::StringArray, const char*>> cases {
         { {}, "no input file given" },
         { { "in.wav" }, "no output given" },
         { { "in.wav", "--frobnicate" }, "unknown option --frobnicate" },
-        { { "in.wav", "-o", "out.wav", "--mix", "150%" }, "--mix 150% is outside 0 to 1" },
+        { { "in.wav", "-o", "out.wav", "--mix", "150%" }, "--mix 150% is outside 0 % to 100 %" },
+        { { "in.wav", "-o", "out.wav", "--mix", "30" }, "--mix 30 is outside 0 to 1 (a number alone is the control's 0 to 1 value; with a unit: 30%)" },
+        { { "in.wav", "-o", "out.wav", "--mix", "half" }, "--mix takes a percentage (30%) or 0 to 1, not \"half\"" },
+        { { "in.wav", "-o", "out.wav", "--clock", "9s" }, "--clock 9s is outside 0.4160 s to 2.3565 s" },
+        { { "in.wav", "-o", "out.wav", "--clock", "100ms" }, "--clock 100ms is outside 416.0 ms to 2356.5 ms" },
+        { { "in.wav", "-o", "out.wav", "--clock", "40K" }, "--clock 40K is outside 3.19K to 18.08K" },
+        { { "in.wav", "-o", "out.wav", "--clock", "1/16" }, "--clock 1/16 is outside 0.4160 s to 2.3565 s (1/16 is 0.1250 s at 120 BPM)" },
+        { { "in.wav", "-o", "out.wav", "--clock", "1/2", "--sync", "on", "--bpm", "20" }, "--clock 1/2 is outside 1/4 to 1/32 at 20 BPM" },
+        { { "in.wav", "-o", "out.wav", "--clock", "1.2kg" }, "--clock takes a window length (1.2s, 250ms)" },
+        { { "in.wav", "-o", "out.wav", "--volume", "-6" }, "--volume -6 is outside 0 to 1 (a number alone is the control's 0 to 1 value; with a unit: -6dB)" },
+        { { "in.wav", "-o", "out.wav", "--volume", "+10dB" }, "--volume +10dB is outside -40 dB to +6 dB, or -inf" },
+        { { "in.wav", "-o", "out.wav", "--speed", "-13" }, "--speed -13 is outside -12 st to +12 st" },
+        { { "in.wav", "-o", "out.wav", "--repeats", "11" }, "--repeats 11 is outside 1 to 10" },
         { { "in.wav", "-o", "out.wav", "--repeats", "2.5" }, "--repeats takes a whole number" },
         { { "a.wav", "b.wav", "-o", "out.wav" }, "for 2 inputs use --out-dir" },
         { { "in.wav", "-o", "out.flac", "--bits", "32f" }, "FLAC holds integer samples" },

@@ -1,7 +1,9 @@
 #include "RenderOptions.h"
 
 #include "StateFiles.h"
+#include "rules/Controls.h"
 #include "rules/Parameters.h"
+#include "rules/ValueTexts.h"
 
 #include <thread>
 
@@ -30,14 +32,22 @@ Files:
 Settings (in their own units; they apply in the order given, so a setting
 after --state overrides the state's value):
   --state FILE          a state file saved by the app, or a session's blob
-  --mix V               dry/wet, 0..1 or 0%..100% (default 50%)
-  --clock V             window length, 0..1 or 0%..100% (default 50%)
-  --speed ST            playback speed in semitones, -12..12 (default 0)
-  --volume V            output volume, 0..1 or 0%..100% (default 0.87)
+  --mix V               dry/wet: 0%..100%, or 0..1 (default 50%)
+  --clock V             the window: a length (1.2s, 250ms), the recording
+                        clock (5.6K), a note division (1/8; with --sync on,
+                        the divisions that fit the tempo), or 0..1
+                        (default 5.6K, a 1.3371 s window)
+  --speed ST            playback speed in semitones, -12..+12 (default 0)
+  --volume V            output volume: -40dB..+6dB or -inf, or 0..1
+                        (default +0.0dB, which is 0.87)
   --repeats N           1..10 (default 1)
   --sync on|off         CLOCK picks a note division of the tempo
   --bypass [on|off]     pass the input through unchanged
   --bpm BPM             the tempo SYNC follows (default 120, as in the app)
+  Values take the texts hosts show and accept: 30%, 1.2s, 250ms, 5.6K, 1/8,
+  -6dB, -inf, +5st. A number without a unit is the control's own 0..1 value
+  for MIX, CLOCK and VOLUME (as is a percentage of CLOCK or VOLUME: 50%),
+  and semitones or a count for SPEED and REPEATS.
 
 Tail:
   --tail SECONDS        render this long past the input's end
@@ -51,6 +61,7 @@ Output:
   --plot FILE.png       draw the input and output waveforms and the output's
                         spectrogram (several inputs: FILE-<input name>.png)
   --plot-only           draw the plots, write no audio
+  -h, --help            print this help and exit
 
 Exit status: 0 every file rendered, 1 one or more failed (the summary lists
 them), 2 a usage error (nothing rendered).
@@ -62,13 +73,17 @@ struct Setting
 {
     const char* flag;
     ParameterIndex parameter;
-    bool acceptsPercent;
+    const char* takes;   // what the flag reads, for a value it cannot read
+    const char* unit;    // the display unit a bare number out of 0..1 probably meant; empty: a bare number is in it
 };
 
 // The parameters a user sets by value, each limited to its own range.
 constexpr Setting kSettings[] {
-    { "--mix", kMixIndex, true },     { "--clock", kClockIndex, true },      { "--speed", kSpeedIndex, false },
-    { "--volume", kVolumeIndex, true }, { "--repeats", kRepeatsIndex, false },
+    { "--mix", kMixIndex, "a percentage (30%) or 0 to 1", "%" },
+    { "--clock", kClockIndex, "a window length (1.2s, 250ms), a clock rate (5.6K), a note division (1/8) or 0 to 1", "s" },
+    { "--speed", kSpeedIndex, "semitones (-5, +7st)", "" },
+    { "--volume", kVolumeIndex, "decibels (-6dB, -inf) or 0 to 1", "dB" },
+    { "--repeats", kRepeatsIndex, "a count", "" },
 };
 
 const ParameterSpec& specOf (const Setting& setting) { return kParameters[(size_t) setting.parameter]; }
@@ -96,49 +111,42 @@ bool isNumber (const juce::String& text)
 
 std::optional<float> parseSwitch (const juce::String& text)
 {
-    const auto t = text.toLowerCase();
-    if (t == "on" || t == "1" || t == "true" || t == "yes")
-        return 1.0f;
-    if (t == "off" || t == "0" || t == "false" || t == "no")
-        return 0.0f;
-    return std::nullopt;
+    const auto value = readTypedValue (kParameters[kSyncIndex].id, text.toStdString());
+    return value ? std::optional<float> (value->value) : std::nullopt;
 }
 
-// "30%" or "0.3" -> 0.3; within the parameter's range, else a problem.
-std::optional<float> parseValue (const Setting& setting, const juce::String& text, juce::String& problem)
+// A setting's text read as the hosts read it, except that a number alone is
+// the stored 0..1 value of MIX, CLOCK and VOLUME, as scripts have always given
+// it; a value outside the range is refused with the range in the unit typed.
+std::optional<float> parseValue (const Setting& setting, const juce::String& text, const TextContext& context, juce::String& problem)
 {
-    auto number = text.trim();
-    double scale = 1.0;
-    if (setting.acceptsPercent && number.endsWithChar ('%'))
+    const auto& spec = specOf (setting);
+    const auto value = readTypedValue (spec.id, text.toStdString(), context, BareNumber::storedValue);
+    const auto said = juce::String (setting.flag) + " " + text;
+    if (! value)
     {
-        number = number.dropLastCharacters (1);
-        scale = 0.01;
-    }
-    if (! isNumber (number))
-    {
-        problem = juce::String (setting.flag) + " takes a number, not \"" + text + "\"";
+        problem = juce::String (setting.flag) + " takes " + setting.takes + ", not \"" + text + "\"";
         return std::nullopt;
     }
-
-    const auto value = (float) (number.getDoubleValue() * scale);
-    const auto& spec = specOf (setting);
-    if (spec.kind == ParameterKind::integer && value != std::round (value))
+    if (spec.kind == ParameterKind::integer && value->value != std::round (value->value))
     {
         problem = juce::String (setting.flag) + " takes a whole number, not " + text;
         return std::nullopt;
     }
-    if (! (value >= spec.minimum && value <= spec.maximum))
+    if (! value->inRange)
     {
-        problem = juce::String (setting.flag) + " " + text + " is outside " + juce::String (spec.minimum) + " to "
-                  + juce::String (spec.maximum) + (setting.acceptsPercent ? " (or 0% to 100%)" : "");
+        problem = said + " is outside " + juce::String (value->range);
+        if (*setting.unit != 0 && isNumber (text))
+            problem << " (a number alone is the control's 0 to 1 value; with a unit: " << text.trim() << setting.unit << ")";
         return std::nullopt;
     }
-    return value;
+    return value->value;
 }
 
 // The state a state file holds, as the processor's own blob: read and checked
 // the way the app loads a state file.
-std::optional<juce::MemoryBlock> readState (const juce::File& file, juce::String& problem)
+// Also its SYNC, which says how a --clock given before it reads.
+std::optional<juce::MemoryBlock> readState (const juce::File& file, float& sync, juce::String& problem)
 {
     QuorinProcessor reader;
     if (const auto loaded = loadStateFile (reader, file); loaded.failed())
@@ -148,6 +156,7 @@ std::optional<juce::MemoryBlock> readState (const juce::File& file, juce::String
     }
     juce::MemoryBlock blob;
     reader.getStateInformation (blob);
+    sync = reader.parameterState.getRawParameterValue (kParameters[kSyncIndex].id)->load();
     return blob;
 }
 
@@ -216,6 +225,18 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
     options.jobs = defaultJobs();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
+    // The settings are read once every flag is known: a CLOCK division or
+    // length reads differently with SYNC on, and at the tempo --bpm gives,
+    // whichever comes first on the line.
+    struct PendingSetting
+    {
+        std::size_t step;
+        const Setting* setting;
+        juce::String text;
+    };
+    std::vector<PendingSetting> pending;
+    float sync = kParameters[kSyncIndex].defaultValue;
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -273,7 +294,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
         else if (arg == "--state")
         {
-            const auto blob = readState (cwd.getChildFile (args[++i]), problem);
+            const auto blob = readState (cwd.getChildFile (args[++i]), sync, problem);
             if (! blob)
                 return std::nullopt;
             options.setup.push_back ({ *blob, {}, 0.0f });
@@ -282,14 +303,13 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         {
             const auto value = parseSwitch (args[++i]);
             if (! value) { problem = "--sync takes on or off"; return std::nullopt; }
+            sync = *value;
             options.setup.push_back ({ {}, kParameters[kSyncIndex].id, *value });
         }
         else if (const auto* setting = findSetting (arg))
         {
-            const auto value = parseValue (*setting, args[++i], problem);
-            if (! value)
-                return std::nullopt;
-            options.setup.push_back ({ {}, specOf (*setting).id, *value });
+            pending.push_back ({ options.setup.size(), setting, args[++i] });
+            options.setup.push_back ({ {}, specOf (*setting).id, 0.0f });
         }
         else if (arg.startsWith ("-") && arg.length() > 1)
         {
@@ -300,6 +320,15 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         {
             options.inputs.add (cwd.getChildFile (arg));
         }
+    }
+
+    const TextContext context { switchIsOn (sync), options.bpm };
+    for (const auto& setting : pending)
+    {
+        const auto value = parseValue (*setting.setting, setting.text, context, problem);
+        if (! value)
+            return std::nullopt;
+        options.setup[setting.step].value = *value;
     }
 
     if (! checkCombination (options, problem))

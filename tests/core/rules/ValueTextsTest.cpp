@@ -144,3 +144,67 @@ TEST (ValueTexts, EveryStepReadsBackAsItsText)
         }
 }
 } // namespace
+
+// The command line's reading: the host texts as hosts read them, a number
+// alone as the stored 0..1 value of MIX, CLOCK and VOLUME, and a value outside
+// the range flagged with the range in the unit it was typed in.
+struct CommandLineRow
+{
+    const char* id;
+    const char* text;
+    TextContext context;
+    float value;   // before the step
+    bool inRange;
+    const char* range;
+};
+
+const CommandLineRow kCommandLine[] {
+    { "mix", "30%", kFree, 0.3f, true, "0 % to 100 %" },
+    { "mix", "0.3", kFree, 0.3f, true, "0 to 1" },
+    { "mix", "30", kFree, 30.0f, false, "0 to 1" },
+    { "mix", "130 %", kFree, 1.3f, false, "0 % to 100 %" },
+    { "clock", "0.5", kFree, 0.5f, true, "0 to 1" },
+    { "clock", "50%", kFree, 0.5f, true, "0 % to 100 %" },
+    { "clock", "1.3371s", kFree, 0.5f, true, "0.4160 s to 2.3565 s" },
+    { "clock", "2.3565 s", kFree, 0.0f, true, "0.4160 s to 2.3565 s" },   // the ends as their texts read
+    { "clock", "416ms", kFree, 1.0f, true, "416.0 ms to 2356.5 ms" },
+    { "clock", "250ms", kFree, 1.0f, false, "416.0 ms to 2356.5 ms" },
+    { "clock", "5.6K", kFree, 0.498f, true, "3.19K to 18.08K" },
+    { "clock", "3.19K", kFree, 0.0f, true, "3.19K to 18.08K" },
+    { "clock", "30K", kFree, 1.0f, false, "3.19K to 18.08K" },
+    { "clock", "1/4", kFree, 0.867f, true, "0.4160 s to 2.3565 s (1/4 is 0.5000 s at 120 BPM)" },
+    { "clock", "1/8", kFree, 1.0f, false, "0.4160 s to 2.3565 s (1/8 is 0.2500 s at 120 BPM)" },
+    { "clock", "1/8", kSynced, 0.5f, true, "1/2 to 1/32 at 120 BPM" },
+    { "clock", "250ms", kSynced, 0.5f, true, "40.0 ms to 4000.0 ms" },
+    { "clock", "1/2", { true, 20.0 }, 0.0f, false, "1/4 to 1/32 at 20 BPM" },   // 6 s at 20 BPM
+    { "clock", "9s", kSynced, 0.0f, false, "0.0400 s to 4.0000 s" },
+    { "volume", "0.87", kFree, 0.87f, true, "0 to 1" },
+    { "volume", "-6dB", kFree, 0.7391f, true, "-40 dB to +6 dB, or -inf" },
+    { "volume", "-inf", kFree, 0.0f, true, "-40 dB to +6 dB, or -inf" },
+    { "volume", "+12 dB", kFree, 1.1304f, false, "-40 dB to +6 dB, or -inf" },
+    { "volume", "-6", kFree, -6.0f, false, "0 to 1" },
+    { "speed", "-5", kFree, -5.0f, true, "-12 st to +12 st" },
+    { "speed", "+13st", kFree, 13.0f, false, "-12 st to +12 st" },
+    { "repeats", "11", kFree, 11.0f, false, "1 to 10" },
+    { "sync", "on", kFree, 1.0f, true, "on or off" },
+};
+
+TEST (ValueTexts, CommandLineReadingAndRanges)
+{
+    for (const auto& row : kCommandLine)
+    {
+        SCOPED_TRACE (std::string (row.id) + " \"" + row.text + "\"");
+        const auto value = readTypedValue (row.id, row.text, row.context, BareNumber::storedValue);
+        ASSERT_TRUE (value.has_value());
+        EXPECT_NEAR (value->value, row.value, 5.0e-4f);
+        EXPECT_EQ (value->inRange, row.inRange);
+        EXPECT_EQ (value->range, row.range);
+    }
+
+    // Hosts read a number alone in the displayed unit, and what no unit explains not at all.
+    EXPECT_NEAR (readTypedValue ("mix", "30")->value, 0.3f, 1.0e-6f);
+    EXPECT_NEAR (readTypedValue ("clock", "1.3371")->value, 0.5f, 5.0e-4f);
+    EXPECT_FALSE (readTypedValue ("clock", "50%").has_value());
+    for (const auto* text : { "1.2 kg", "half", "1/64", "", "0.3.2" })
+        EXPECT_FALSE (readTypedValue ("clock", text, kFree, BareNumber::storedValue).has_value()) << text;
+}
