@@ -21,11 +21,24 @@ struct Audition
     static constexpr double kPluckEverySeconds = 0.75;
     static constexpr double kPluckDecaySeconds = 0.35;
     static constexpr int kBlock = 512;
+    // The inputs peak here: the usual mixing headroom. A preset leaves them
+    // below kMostPeakDb, short of clipping after the next stage's rounding.
+    static constexpr double kInputPeakDb = -6.0;
+    static constexpr double kMostPeakDb = -1.0;
+    static constexpr double kLoopBpm = 120.0;
 };
+
+// Scales the audio so its peak is at `peakDb` dBFS.
+inline void normaliseToPeak (juce::AudioBuffer<float>& audio, double peakDb)
+{
+    const float peak = audio.getMagnitude (0, audio.getNumSamples());
+    if (peak > 0.0f)
+        audio.applyGain ((float) (std::pow (10.0, peakDb / 20.0) / peak));
+}
 
 // Plucked chords (root, fifth and octave with a few harmonics, decaying) every
 // 0.75 s for 3 s, then silence; the right channel a little brighter than the
-// left, so the two differ. Peak about -6 dBFS.
+// left, so the two differ. Peak -6 dBFS.
 inline juce::AudioBuffer<float> pluckedPhrase()
 {
     const double rate = Audition::kSampleRate;
@@ -51,6 +64,7 @@ inline juce::AudioBuffer<float> pluckedPhrase()
             audio.setSample (ch, i, (float) (0.12 * envelope * v));
         }
     }
+    normaliseToPeak (audio, Audition::kInputPeakDb);
     return audio;
 }
 
@@ -67,8 +81,54 @@ inline juce::Result savePreset (const PresetLibrary& library, const juce::String
     return library.save (name, controls);
 }
 
-// The phrase through a processor that has loaded the preset (none: the defaults).
-inline juce::AudioBuffer<float> renderPreset (const Preset* preset, juce::String& error)
+// Two bars of a drum loop at 120 BPM, then silence: a kick (a falling sine)
+// on one and three, a snare (a tone and noise) on two and four, closed hats
+// (high noise) on the eighths, the snare and hats a little to the sides.
+// Dense transients that the repeats pile up on. Peak -6 dBFS.
+inline juce::AudioBuffer<float> drumLoop()
+{
+    const double rate = Audition::kSampleRate;
+    const double beat = 60.0 / Audition::kLoopBpm;
+    const int loop = (int) (8.0 * beat * rate);
+    juce::AudioBuffer<float> audio (2, loop + (int) (Audition::kTailSeconds * rate));
+    audio.clear();
+    juce::Random noise (17);   // the same loop every time
+    float lastNoise = 0.0f;
+
+    const auto add = [&] (double at, double seconds, double left, double right, auto&& sample)
+    {
+        const int start = (int) (at * rate);
+        for (int i = 0; i < (int) (seconds * rate) && start + i < loop; ++i)
+        {
+            const float v = (float) sample (i / rate);
+            audio.addSample (0, start + i, (float) left * v);
+            audio.addSample (1, start + i, (float) right * v);
+        }
+    };
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    for (int step = 0; step < 16; ++step)
+    {
+        const double at = step * beat / 2.0;
+        if (step % 4 == 0)   // kick: 150 Hz falling to 50 Hz
+            add (at, 0.4, 1.0, 1.0, [&] (double t) { return std::sin (twoPi * (50.0 * t + 0.04 * 100.0 * (1.0 - std::exp (-t / 0.04)))) * std::exp (-t / 0.12); });
+        if (step % 4 == 2)   // snare
+            add (at, 0.25, 0.8, 0.6, [&] (double t) { return (0.5 * std::sin (twoPi * 190.0 * t) + noise.nextFloat() * 2.0 - 1.0) * std::exp (-t / 0.06); });
+        add (at, 0.05, 0.25, 0.35, [&] (double t)   // hat: noise, its low end taken off by differencing
+             {
+                 const float n = noise.nextFloat() * 2.0f - 1.0f;
+                 const float high = n - lastNoise;
+                 lastNoise = n;
+                 return high * std::exp (-t / 0.012);
+             });
+    }
+    normaliseToPeak (audio, Audition::kInputPeakDb);
+    return audio;
+}
+
+// An input through a processor that has loaded the preset (none: the
+// defaults); the plucked phrase unless another is given.
+inline juce::AudioBuffer<float> renderPreset (const Preset* preset, juce::String& error,
+                                              juce::AudioBuffer<float> audio = pluckedPhrase())
 {
     QuorinProcessor processor;
     processor.setRateAndBufferSizeDetails (Audition::kSampleRate, Audition::kBlock);
@@ -77,7 +137,6 @@ inline juce::AudioBuffer<float> renderPreset (const Preset* preset, juce::String
             error = loaded.getErrorMessage();
     processor.prepareToPlay (Audition::kSampleRate, Audition::kBlock);
 
-    auto audio = pluckedPhrase();
     processInBlocks (processor, audio, { Audition::kBlock });
     return audio;
 }

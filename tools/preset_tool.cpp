@@ -4,7 +4,8 @@
 //                                                 parameters set (in their own units)
 //   quorin_presets audition [FILE.preset...]      the factory presets (or these files)
 //                                                 played on a plucked phrase, in numbers:
-//                                                 peak, level, tail and how far from the default
+//                                                 peak, level, tail and how far from the default,
+//                                                 and the peak on a drum loop (both inputs at -6 dBFS)
 
 #include "PluginProcessor.h"
 #include "PresetAudition.h"
@@ -60,14 +61,16 @@ int audition (const juce::StringArray& files)
     juce::String error;
     const auto reference = quorin::renderPreset (nullptr, error);
     const auto input = quorin::pluckedPhrase();
-    const auto show = [] (const char* name, const quorin::Hearing& h)
+    const auto drums = quorin::drumLoop();
+    const auto peakOf = [] (const juce::AudioBuffer<float>& audio) { return quorin::decibels (audio.getMagnitude (0, audio.getNumSamples())); };
+    const auto show = [] (const char* name, const quorin::Hearing& h, double drumsPeakDb)
     {
-        std::printf ("%-26s %8.1f %10.1f %9.1f %11.1f\n", name, h.peakDb, h.phraseRmsDb, h.tailSeconds, h.differenceDb);
+        std::printf ("%-26s %8.1f %10.1f %9.1f %11.1f %10.1f\n", name, h.peakDb, h.phraseRmsDb, h.tailSeconds, h.differenceDb, drumsPeakDb);
     };
 
-    std::printf ("%-26s %8s %10s %9s %11s\n", "", "peak dB", "level dB", "tail s", "vs default");
-    show ("(input)", quorin::hear (input, reference));
-    show ("(default)", quorin::hear (reference, reference));
+    std::printf ("%-26s %8s %10s %9s %11s %10s\n", "", "peak dB", "level dB", "tail s", "vs default", "drums pk");
+    show ("(input)", quorin::hear (input, reference), peakOf (drums));
+    show ("(default)", quorin::hear (reference, reference), peakOf (quorin::renderPreset (nullptr, error, drums)));
     int failures = 0;
     for (const auto& preset : presets)
     {
@@ -79,7 +82,7 @@ int audition (const juce::StringArray& files)
             ++failures;
             continue;
         }
-        show (preset.name.toRawUTF8(), quorin::hear (output, reference));
+        show (preset.name.toRawUTF8(), quorin::hear (output, reference), peakOf (quorin::renderPreset (&preset, error, drums)));
     }
     return failures == 0 ? 0 : 1;
 }

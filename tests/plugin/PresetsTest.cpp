@@ -58,7 +58,7 @@ TEST (Presets, FactoryPresetsAreNamedDescribedAndDistinct)
 }
 
 // Each factory preset, heard on a plucked phrase: clearly unlike the default,
-// never clipping, and with a tail no longer than the one hosts are told of.
+// and with a tail no longer than the one hosts are told of.
 TEST (Presets, FactoryPresetsSoundUnlikeTheDefault)
 {
     juce::String error;
@@ -72,11 +72,30 @@ TEST (Presets, FactoryPresetsSoundUnlikeTheDefault)
 
         const auto heard = hear (output, reference);
         EXPECT_GT (heard.differenceDb, -12.0) << "too close to the default";
-        EXPECT_LT (heard.peakDb, -0.5) << "clips";
         EXPECT_GT (heard.phraseRmsDb, -40.0) << "nearly silent";
         QuorinProcessor loaded;
         ASSERT_TRUE (loadPreset (preset, loaded).wasOk());
         EXPECT_LE (heard.tailSeconds, loaded.getTailLengthSeconds()) << "the tail outlasts what hosts are told";
+    }
+}
+
+// A phrase and a drum loop that peak at -6 dBFS, the usual mixing headroom,
+// stay below -1 dBFS through every factory preset: none of them turns a
+// normal level into clipping, whatever the repeats pile up.
+TEST (Presets, FactoryPresetsLeaveHeadroom)
+{
+    const std::pair<const char*, juce::AudioBuffer<float>> inputs[] { { "plucked phrase", pluckedPhrase() }, { "drum loop", drumLoop() } };
+    for (const auto& [name, input] : inputs)
+    {
+        ASSERT_NEAR (decibels (input.getMagnitude (0, input.getNumSamples())), Audition::kInputPeakDb, 0.01) << name;
+        for (const auto& preset : PresetLibrary::factoryPresets())
+        {
+            juce::String error;
+            const auto output = renderPreset (&preset, error, input);
+            ASSERT_TRUE (error.isEmpty()) << error;
+            const double peakDb = decibels (output.getMagnitude (0, output.getNumSamples()));
+            EXPECT_LT (peakDb, Audition::kMostPeakDb) << preset.name << " on the " << name << " peaks at " << peakDb << " dBFS";
+        }
     }
 }
 
