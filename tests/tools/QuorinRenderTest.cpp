@@ -126,13 +126,33 @@ Decoded readAudio (const juce::File& file)
     return decoded;
 }
 
-// Samples as a file of that depth holds them.
+// Samples as a file of that depth holds them: each rounded to the nearest
+// step of the depth, as quorin-render writes them, and read back.
 juce::AudioBuffer<float> quantised (const juce::AudioBuffer<float>& audio, int bits, const Folder& folder)
 {
     if (bits == 32)
         return audio;
+    const int shift = 32 - bits;
+    const double steps = (double) std::numeric_limits<int>::max() / (double) (1LL << shift);
+    const long long highest = (1LL << (bits - 1)) - 1, lowest = -(1LL << (bits - 1));
+    std::vector<std::vector<int>> data ((size_t) audio.getNumChannels(), std::vector<int> ((size_t) audio.getNumSamples()));
+    std::vector<const int*> pointers;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            data[(size_t) ch][(size_t) i] = (int) (juce::jlimit (lowest, highest, std::llround ((double) audio.getSample (ch, i) * steps)) * (1LL << shift));
+        pointers.push_back (data[(size_t) ch].data());
+    }
+    pointers.push_back (nullptr);
+
     const auto file = folder["quantised.wav"];
-    writeAudio (file, audio, bits == 16 ? Kind::wav16 : Kind::wav24);
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), kRate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    stream.release();
+    writer->write (pointers.data(), audio.getNumSamples());
+    writer.reset();
     return readAudio (file).samples;
 }
 
@@ -458,6 +478,109 @@ TEST (QuorinRender, SettingsTakeTheHostsUnits)
     {
         SCOPED_TRACE ((units.joinIntoString (" ") + " as " + raw.joinIntoString (" ")).toStdString());
         EXPECT_EQ (difference (renderWith (units, "units.wav"), renderWith (raw, "raw.wav")), "");
+    }
+}
+
+// The level is said: the single file's summary gives its peak, and samples
+// at or over full scale are counted with a VOLUME that would leave room; a
+// batch lists the files that clipped. A quiet file says no more than its peak.
+TEST (QuorinRender, ClippingIsSaidWithThePeakAndAVolumeToTry)
+{
+    Folder folder;
+    writeAudio (folder["loud.wav"], makeAudio (2, 0.5), Kind::wav24);   // peaks near 0.8
+    auto quiet = makeAudio (2, 0.5);
+    quiet.applyGain (0.1f);
+    writeAudio (folder["quiet.wav"], quiet, Kind::wav24);
+
+    const auto loud = render (folder, { "loud.wav", "-o", "loud-out.wav", "--mix", "0", "--volume", "+6dB", "--no-tail" });
+    ASSERT_EQ (loud.exitCode, 0) << loud.err;
+    EXPECT_TRUE (loud.out.contains ("samples clipped (try --volume ")) << loud.out;
+    EXPECT_TRUE (loud.out.contains ("; peak +")) << loud.out;
+
+    // The suggestion works: rendered at it, the file no longer clips.
+    const auto suggested = loud.out.fromFirstOccurrenceOf ("try --volume ", false, false).upToFirstOccurrenceOf (")", false, false);
+    const auto again = render (folder, { "loud.wav", "-o", "again.wav", "--mix", "0", "--volume", suggested, "--no-tail" });
+    ASSERT_EQ (again.exitCode, 0) << again.err;
+    EXPECT_FALSE (again.out.contains ("clipped")) << again.out;
+    EXPECT_TRUE (again.out.contains ("; peak -")) << again.out;
+
+    const auto calm = render (folder, { "quiet.wav", "-o", "quiet-out.wav", "--no-tail" });
+    ASSERT_EQ (calm.exitCode, 0) << calm.err;
+    EXPECT_TRUE (calm.out.contains ("; peak -")) << calm.out;
+    EXPECT_FALSE (calm.out.contains ("clipped")) << calm.out;
+
+    const auto batch = render (folder, { "loud.wav", "quiet.wav", "--out-dir", "out", "--mix", "0", "--volume", "+6dB", "--no-tail" });
+    ASSERT_EQ (batch.exitCode, 0) << batch.err;
+    EXPECT_TRUE (batch.out.contains ("clipped: loud.wav: peak +")) << batch.out;
+    EXPECT_FALSE (batch.out.contains ("clipped: quiet.wav")) << batch.out;
+}
+
+// Integer samples that pass through come out bit for bit: every 16-bit value
+// and a sweep of 24-bit values (both ends included), through BYPASS and on a
+// third channel, which is never processed.
+TEST (QuorinRender, PassThroughIsBitExactAt16And24Bits)
+{
+    // A file of these integer samples on the last channel, the others a signal.
+    const auto writeInts = [] (const juce::File& file, int channels, int bits, const std::vector<int>& values)
+    {
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), kRate, (unsigned) channels, bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto signal = makeSignal ((int) values.size(), kRate, 5);
+        std::vector<std::vector<int>> data ((size_t) channels, std::vector<int> (values.size()));
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            for (int ch = 0; ch + 1 < channels; ++ch)
+                data[(size_t) ch][i] = (int) std::lround (0.5 * signal[i] * (1 << (bits - 1))) * (1 << (32 - bits));
+            data[(size_t) channels - 1][i] = values[i] * (1 << (32 - bits));
+        }
+        std::vector<const int*> pointers;
+        for (auto& channel : data)
+            pointers.push_back (channel.data());
+        pointers.push_back (nullptr);
+        ASSERT_TRUE (writer->write (pointers.data(), (int) values.size()));
+    };
+
+    std::vector<int> all16;
+    for (int v = -32768; v <= 32767; ++v)
+        all16.push_back (v);
+    std::vector<int> sweep24;
+    for (long long v = -(1 << 23); v < (1 << 23); v += 61)
+        sweep24.push_back ((int) v);
+    sweep24.push_back ((1 << 23) - 1);
+
+    struct Case { const char* name; int bits; const std::vector<int>* values; int channels; std::vector<const char*> args; };
+    const Case cases[] {
+        { "BYPASS, every 16-bit value", 16, &all16, 1, { "--bypass" } },
+        { "third channel, every 16-bit value", 16, &all16, 3, {} },
+        { "BYPASS, 24-bit sweep", 24, &sweep24, 2, { "--bypass" } },
+        { "third channel, 24-bit sweep", 24, &sweep24, 3, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Folder folder;
+        writeInts (folder["in.wav"], c.channels, c.bits, *c.values);
+        juce::StringArray args { "in.wav", "-o", "out.wav", "--no-tail" };
+        for (auto* arg : c.args)
+            args.add (arg);
+        const auto run = render (folder, args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto in = readAudio (folder["in.wav"]), out = readAudio (folder["out.wav"]);
+        ASSERT_EQ (out.bits, c.bits);
+        const int first = c.args.empty() ? c.channels - 1 : 0;   // BYPASS: every channel
+        for (int ch = first; ch < c.channels; ++ch)
+        {
+            int differing = 0;
+            for (int i = 0; i < in.samples.getNumSamples(); ++i)
+                differing += in.samples.getSample (ch, i) != out.samples.getSample (ch, i) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << "channel " << ch << " of " << in.samples.getNumSamples() << " samples";
+        }
     }
 }
 

@@ -200,6 +200,7 @@ public:
 
         finishProgress();
         result.outputSeconds = (double) written / rate;
+        result.volumeDecibels = volumeToDecibels (processor->processor().rawValue (kVolumeIndex));
         return result;
     }
 
@@ -234,11 +235,21 @@ private:
         return progress.cancelled.load();
     }
 
-    // Writes and draws what is sure to be output.
+    // Writes and draws what is sure to be output, and measures its level.
     bool emit (const juce::AudioBuffer<float>& audio, int start, int length)
     {
         if (length <= 0)
             return true;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            const auto* samples = audio.getReadPointer (ch, start);
+            for (int i = 0; i < length; ++i)
+            {
+                const float magnitude = std::abs (samples[i]);
+                result.peak = std::max (result.peak, magnitude);
+                result.clippedSamples += magnitude >= 1.0f ? 1 : 0;
+            }
+        }
         if (plot != nullptr)
             plot->addOutput (audio, channels, start, length);
         written += length;
@@ -376,6 +387,23 @@ private:
     std::int64_t nonFinite = 0;   // input samples that were NaN or infinite
 };
 } // namespace
+
+juce::String levelReport (const FileResult& result)
+{
+    // A suggestion that brings the peak to -1 dBFS, short of clipping after
+    // a lossy encoder or the next stage's rounding.
+    constexpr double kSuggestedPeakDecibels = -1.0;
+    const double peakDecibels = juce::Decibels::gainToDecibels ((double) result.peak, -200.0);
+    const auto decibels = [] (double value) { return (value > 0.0 ? "+" : "") + juce::String (value, 1); };
+    auto text = result.peak > 0.0f ? "peak " + decibels (peakDecibels) + " dBFS" : juce::String ("silent");
+    if (result.clippedSamples > 0)
+    {
+        const double suggested = std::floor ((result.volumeDecibels - (peakDecibels - kSuggestedPeakDecibels)) * 10.0) / 10.0;
+        text << ", " << juce::String (result.clippedSamples) << (result.clippedSamples == 1 ? " sample" : " samples")
+             << " clipped (try --volume " << decibels (std::max (suggested, kMinDecibels)) << "dB)";
+    }
+    return text;
+}
 
 FileResult renderFile (const FileJob& job, const RenderOptions& options, RenderProgress& progress)
 {

@@ -66,6 +66,7 @@ juce::String SafeAudioFile::open (const juce::File& output, const OutputSpec& sp
                         + juce::String (spec.bitsPerSample) + "-bit samples at " + juce::String (spec.sampleRate) + " Hz");
     }
     stream.release();   // the writer owns it now
+    bitsPerSample = spec.bitsPerSample;
     return {};
 }
 
@@ -80,9 +81,39 @@ void SafeAudioFile::discard()
     file.discard();
 }
 
+// Integer samples go to the writer already rounded to the file's depth. The
+// framework reads an integer sample v as v / (2^(B-1) - 1) in 32-bit terms
+// and writes a float x as round(x * (2^31 - 1)), which its 16- and 24-bit
+// writers then cut to their depth; a sample read from a file could come back
+// one step lower. Rounded here to the nearest step of the depth, every sample
+// that passes through (BYPASS, the channels past the second) is written back
+// as it was read, bit for bit.
+static void toDepth (const float* source, int* destination, int numSamples, int bits)
+{
+    const int shift = 32 - bits;
+    const double steps = (double) std::numeric_limits<int>::max() / (double) (1LL << shift);
+    const long long highest = (1LL << (bits - 1)) - 1, lowest = -(1LL << (bits - 1));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const long long step = std::llround (juce::jlimit (-2.0, 2.0, (double) source[i]) * steps);
+        destination[i] = (int) (juce::jlimit (lowest, highest, step) * (1LL << shift));
+    }
+}
+
 bool SafeAudioFile::write (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
 {
-    return writer->writeFromAudioSampleBuffer (audio, startSample, numSamples) && writeError->empty();
+    if (writer->isFloatingPoint())
+        return writer->writeFromAudioSampleBuffer (audio, startSample, numSamples) && writeError->empty();
+
+    const int channels = audio.getNumChannels();
+    integers.resize ((size_t) (channels * numSamples));
+    std::vector<const int*> pointers ((size_t) channels + 1, nullptr);   // the writer reads up to a null
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        toDepth (audio.getReadPointer (ch, startSample), integers.data() + ch * numSamples, numSamples, bitsPerSample);
+        pointers[(size_t) ch] = integers.data() + ch * numSamples;
+    }
+    return writer->write (pointers.data(), numSamples) && writeError->empty();
 }
 
 juce::String SafeAudioFile::commit (bool replace)

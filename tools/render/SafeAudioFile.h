@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorin
 {
@@ -44,5 +45,7 @@ private:
     SafeWrite file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::shared_ptr<std::string> writeError;   // the first failed write's, empty while none
+    int bitsPerSample = 24;
+    std::vector<int> integers;                  // a block's samples at the file's depth
 };
 } // namespace quorin

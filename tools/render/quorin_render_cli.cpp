@@ -73,9 +73,10 @@ int main (int argc, char** argv)
     RenderProgressBar bar (progress, batch.size(), batch.job (0).input.getFileName());
 
     const auto started = std::chrono::steady_clock::now();
-    juce::StringArray failures;
+    juce::StringArray failures, clipped;
     double audioSeconds = 0.0;
     int rendered = 0;
+    juce::String lastLevel;
     batch.run (options->jobs, showBar ? &bar : nullptr, [&] (const Outcome& outcome)
     {
         if (! options->quiet)
@@ -89,12 +90,23 @@ int main (int argc, char** argv)
         }
         ++rendered;
         audioSeconds += outcome.result.outputSeconds;
+        lastLevel = levelReport (outcome.result);
+        if (outcome.result.clippedSamples > 0)
+            clipped.add (outcome.job.input.getFileName() + ": " + lastLevel);
     });
     const double wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
     if (! options->quiet)
+    {
         std::cout << (options->plotOnly ? "plotted " : "rendered ") << rendered << " of " << countOfFiles (batch.size())
-                  << ": " << amountText (audioSeconds, wallSeconds) << std::endl;
+                  << ": " << amountText (audioSeconds, wallSeconds);
+        if (batch.size() == 1 && rendered == 1 && ! options->plotOnly)
+            std::cout << "; " << lastLevel;
+        std::cout << std::endl;
+        if (batch.size() > 1)
+            for (const auto& file : clipped)
+                std::cout << "clipped: " << file << std::endl;
+    }
     if (failures.isEmpty())
         return 0;
 
