@@ -14,7 +14,7 @@ using namespace quorin;
 namespace
 {
 constexpr int kReadFrames = 4096;
-constexpr std::int64_t kMostFramesRead = 48000;
+constexpr juce::int64 kMostFramesRead = 48000;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     juce::AudioBuffer<float> chunk (channels, kReadFrames);
     const auto frames = std::min (reader->lengthInSamples, kMostFramesRead);
-    for (std::int64_t position = 0; position < frames; position += kReadFrames)
+    for (juce::int64 position = 0; position < frames; position += kReadFrames)
     {
-        const auto length = (int) std::min<std::int64_t> (kReadFrames, frames - position);
+        const auto length = (int) std::min<juce::int64> (kReadFrames, frames - position);
         reader->read (&chunk, 0, length, position, true, true);
     }
     return 0;
