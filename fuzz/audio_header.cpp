@@ -41,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzzRequire (reader->sampleRate >= kMinInputRate && reader->sampleRate <= kMaxInputRate, "an input opened has a rate in range");
     fuzzRequire (reader->lengthInSamples >= 0, "an input opened has a length");
 
+    // The framework's FLAC reader shifts negative samples left (useSamples),
+    // which UBSan stops on for any real FLAC file though C++20 defines it:
+    // its headers are fuzzed here, its decoding is libFLAC's.
+    if (reader->getFormatName().containsIgnoreCase ("flac"))
+        return 0;
+
     juce::AudioBuffer<float> chunk (channels, kReadFrames);
     const auto frames = std::min (reader->lengthInSamples, kMostFramesRead);
     for (juce::int64 position = 0; position < frames; position += kReadFrames)
