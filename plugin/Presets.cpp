@@ -4,6 +4,7 @@
 #include "StateFiles.h"
 #include "StateWriter.h"
 #include "state/StateReader.h"
+#include "presets/FactoryPresets.h"
 
 namespace quorin
 {
@@ -11,29 +12,6 @@ namespace
 {
 const juce::String kAppFolder = "QUORIN";
 const juce::String kPresetsFolder = "presets";
-
-struct FactoryEntry
-{
-    const char* resource;   // the embedded file (resources/presets/), as juce_add_binary_data names it
-    const char* name;
-    const char* description;
-};
-
-const FactoryEntry kFactory[] {
-    { "guitar_swell_preset", "Reversed Guitar Swell", "Chords swell back in reversed about a second and a half later, then fade over three soft repeats." },
-    { "ghost_vocal_preset", "Half-Speed Ghost Vocal", "An octave down and reversed: a slow, dark shadow behind a voice." },
-    { "reverse_drums_preset", "Synced 1/8 Reverse Drums", "Eighth-note reversed hits locked to the tempo, two repeats, for loops and beats." },
-    { "dark_wash_preset", "Dark Ten-Repeat Wash", "The longest, darkest window with all ten repeats: a murky backwards ambience." },
-    { "octave_shimmer_preset", "Octave-Up Shimmer", "Short windows played an octave up, four repeats glittering above the dry sound." },
-    { "fifth_sparkle_preset", "Fifth-Up Sparkle", "A fifth above and reversed, three bright repeats for arpeggios and leads." },
-    { "tape_slap_preset", "Rewind Slap", "The shortest window, one repeat: a quick tape-rewind flick after each note." },
-    { "full_reverse_preset", "Fully Reversed", "Only the wet signal: everything comes back backwards, once, at pitch." },
-    { "dotted_bloom_preset", "Dotted-Quarter Bloom", "Dotted quarters in time with the tempo and five repeats, for pads and swells." },
-    { "fourth_drone_preset", "Fourth-Below Drone", "A fourth lower with eight repeats on a long window: a low reversed drone." },
-    { "lofi_chop_preset", "Lo-Fi Crunch", "The slowest recording clock, a fifth down and pushed: grainy, crunchy reverse." },
-    { "sixteenth_stutter_preset", "Sixteenth Stutter", "Sixteenth-note reversed stutters in time, four repeats, for rhythmic glitches." },
-    { "backwards_air_preset", "Backwards Air", "A little reversed ambience mixed low under the dry signal, two repeats." },
-};
 
 // Built-in presets have no file of their own; a user preset's file is named
 // by the state-file reader's message.
@@ -83,12 +61,14 @@ juce::File PresetLibrary::defaultUserFolder()
 std::vector<Preset> PresetLibrary::factoryPresets()
 {
     std::vector<Preset> presets;
-    for (const auto& entry : kFactory)
+    for (const auto& entry : kFactoryPresets)
     {
         Preset preset;
         preset.name = entry.name;
         preset.description = entry.description;
-        preset.data = QuorinPresetData::getNamedResource (entry.resource, preset.size);
+        // The embedded file, as juce_add_binary_data names it: "guitar_swell.preset" is "guitar_swell_preset".
+        const auto resource = juce::String (entry.file).replaceCharacter ('.', '_');
+        preset.data = QuorinPresetData::getNamedResource (resource.toRawUTF8(), preset.size);
         jassert (preset.data != nullptr);   // every entry names a file in resources/presets
         if (preset.data != nullptr)
             presets.push_back (preset);

@@ -10,6 +10,7 @@ QUORIN_PACKAGES=(
   cmake g++ make pkg-config ccache
   juce-modules-source
   libasound2-dev libjack-jackd2-dev
+  lv2-dev             # the LV2 plug-in's headers, and the vocabulary its checks read
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxss-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev

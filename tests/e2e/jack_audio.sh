@@ -85,8 +85,8 @@ else
   LV2_PATH="$(dirname "$LV2_BUNDLE")" jalv -n quorin_jalv -x -l "$E2E_TMP/lv2state" "$LV2_URI" \
     <&"$JALV_IN" >"$E2E_TMP/jalv.log" 2>&1 &
   JALV_PID=$!; E2E_PIDS+=("$JALV_PID")
-  jack_wait_port quorin_jalv:audio_out_2 || { cat "$E2E_TMP/jalv.log"; e2e_fail "jalv did not show up on JACK"; }
-  jack_record_playing quorin_jalv:audio_in_%d quorin_jalv:audio_out_%d "$E2E_TMP/rec-jalv.wav"
+  jack_wait_port quorin_jalv:out_2 || { cat "$E2E_TMP/jalv.log"; e2e_fail "jalv did not show up on JACK"; }
+  jack_record_playing quorin_jalv:in_%d quorin_jalv:out_%d "$E2E_TMP/rec-jalv.wav"
   kill -TERM "$JALV_PID"; e2e_wait_exit "$JALV_PID" 5
   exec {JALV_IN}>&-
   compare_or_keep jalv "$E2E_TMP/rec-jalv.wav"

@@ -1,7 +1,8 @@
 #pragma once
 
-// Loading QUORIN's LV2 and VST3 builds through JUCE's plug-in hosting, and
-// moving the plug-in's own state blob in and out of each format's host state.
+// Loading QUORIN's LV2 build through our own lilv host (NativeLv2.h) and the
+// VST3 build through JUCE's plug-in hosting, and moving the plug-in's state
+// blob in and out of each format's host state.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,7 +27,7 @@ class PluginHost
 public:
     PluginHost();
 
-    // The LV2 bundle's folder is put on LV2_PATH; returns an error text on failure.
+    // Returns an error text on failure.
     juce::String find (Format, const juce::File& bundle, PluginUnderTest& found);
 
     std::unique_ptr<juce::AudioPluginInstance> create (const PluginUnderTest&, double sampleRate, int blockSize,
@@ -37,8 +38,9 @@ private:
 };
 
 // The blob the processor's getStateInformation wrote, taken out of the host's
-// state for the plug-in (LV2: a Turtle document holding it as Base64; VST3: an
-// XML wrapper whose component state is the blob plus the wrapper's trailer).
+// state for the plug-in (VST3: an XML wrapper whose component state is the blob
+// plus the wrapper's trailer); for the LV2, its port values and scale written
+// as such a blob.
 std::optional<juce::MemoryBlock> exportBlob (Format, juce::AudioPluginInstance&);
 
 // Hands a blob to the plug-in the way the host would restore a session.

@@ -1,47 +1,21 @@
 #!/usr/bin/env bash
 # The LV2 bundle's Turtle as hosts read it.
 #
-#   lv2_metadata.sh step MEND_SCRIPT   the build's mending step (cmake/Lv2Metadata.cmake)
-#                                      on the Turtle JUCE 7.0.5's helper wrote for QUORIN
-#                                      (lv2_raw/ beside this script)
-#   lv2_metadata.sh bundle BUNDLE URI  the built bundle through lv2info (lilv-utils, with
-#                                      the LV2 core vocabulary from lv2-dev)
+#   lv2_metadata.sh bundle BUNDLE URI     the built bundle through lv2info (lilv-utils, with
+#                                         the LV2 vocabulary from lv2-dev)
+#   lv2_metadata.sh validate BUNDLE URI   sord_validate (sordi) against the LV2 schemas and
+#                                         specifications lv2-dev installs: no error
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/common.sh"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fail() { e2e_fail "$@"; }
 
-mend() { cmake -DBUNDLE="$1" -P "$mend_script"; }
-
-check_step() {
-  mend_script="$1"
-  local bundle="$E2E_TMP/QUORIN.lv2"
-  cp -r "$here/lv2_raw" "$bundle"
-
-  mend "$bundle" >/dev/null || fail "the mending step failed on JUCE's own output"
-  grep -q $'\ta lv2:DelayPlugin ;' "$bundle/dsp.ttl" || fail "dsp.ttl does not give the class lv2:DelayPlugin"
-  grep -q $'\ta lv2:Plugin ;' "$bundle/manifest.ttl" || fail "manifest.ttl lost lv2:Plugin, which hosts scan for"
-  ! grep -q '<>' "$bundle/dsp.ttl" || fail "dsp.ttl still holds an empty IRI: $(grep '<>' "$bundle/dsp.ttl")"
-  grep -q 'foaf:homepage <https://quorin.dev>' "$bundle/dsp.ttl" || fail "the author's homepage is gone"
-  ! grep -q 'pset:Preset' "$bundle/manifest.ttl" || fail "manifest.ttl still lists the nameless preset"
-  grep -q 'ui:X11UI' "$bundle/manifest.ttl" || fail "manifest.ttl lost the editor's entry"
-
-  cp -r "$bundle" "$E2E_TMP/once"
-  mend "$bundle" >/dev/null || fail "the mending step failed on a bundle it had mended"
-  diff -r "$E2E_TMP/once" "$bundle" >/dev/null || fail "mending a mended bundle changed it"
-
-  # Turtle this step does not know stops the build with the file's name.
-  local odd="$E2E_TMP/odd.lv2" message
-  cp -r "$here/lv2_raw" "$odd"
-  sed -i 's/\ta lv2:Plugin ;/\ta lv2:Plugin, lv2:UtilityPlugin ;/' "$odd/dsp.ttl"
-  if message="$(mend "$odd" 2>&1)"; then fail "the mending step passed Turtle it cannot mend"; fi
-  grep -q "$odd/dsp.ttl" <<<"$message" || fail "the mending step failed without naming the file: $message"
-  echo "PASS: the mending step gives the class, drops empty IRIs and the nameless preset, and stops on unknown Turtle"
+require_vocabulary() {
+  [[ -d /usr/lib/lv2/core.lv2 ]] || e2e_skip "the LV2 vocabulary is not installed (Debian package lv2-dev; scripts/test installs it)"
 }
 
 check_bundle() {
   local bundle="$1" uri="$2" info
-  command -v lv2info >/dev/null || fail "lv2info is not installed (Debian package lilv-utils; scripts/test installs it)"
-  [[ -d /usr/lib/lv2/core.lv2 ]] || fail "the LV2 core vocabulary is not installed (Debian package lv2-dev; scripts/test installs it)"
+  command -v lv2info >/dev/null || e2e_skip "lv2info is not installed (Debian package lilv-utils; scripts/test installs it)"
+  require_vocabulary
 
   # Only this bundle and the vocabulary: an installed QUORIN must not stand in.
   mkdir "$E2E_TMP/path"
@@ -49,20 +23,45 @@ check_bundle() {
   info="$(LV2_PATH="$E2E_TMP/path:/usr/lib/lv2" lv2info "$uri" 2>&1)" || fail "lv2info cannot read $bundle: $info"
 
   field() { sed -n "s/^\t$1: *//p" <<<"$info"; }
+  [[ "$(field Name)" == "QUORIN" ]] || fail "lv2info gives the name \"$(field Name)\""
   [[ "$(field Class)" == "Delay Plugin" ]] || fail "lv2info gives the class \"$(field Class)\", not \"Delay Plugin\""
   [[ "$(field Author)" == "QUORIN" ]] || fail "lv2info gives the author \"$(field Author)\""
   [[ "$(field 'Author Homepage')" == "https://quorin.dev" ]] || fail "lv2info gives the homepage \"$(field 'Author Homepage')\""
   ! grep -q '^\s*Author Email:' <<<"$info" || fail "lv2info shows an author e-mail: $(field 'Author Email')"
-  ! grep -q 'file://.*dsp.ttl' <<<"$(grep Author <<<"$info")" || fail "an author field is a file path"
+  ! grep -q '^\s*Required Features:' <<<"$info" || fail "the plug-in requires host features: $(grep -A3 'Required Features' <<<"$info")"
+
   # Preset names follow the "Presets:" heading, one a line, up to the first port.
   local presets
-  presets="$(sed -n '/^\tPresets:/,/^\tPort 0:/p' <<<"$info" | sed '1s/^\tPresets: *//;$d' | sed '/^$/d')"
-  ! grep -qx '\s\+' <<<"$presets" || fail "lv2info lists a preset without a name"
-  echo "PASS: lv2info: class Delay Plugin, author QUORIN with https://quorin.dev, no e-mail, no nameless preset"
+  presets="$(sed -n '/^\tPresets:/,/^\tPort 0:/p' <<<"$info" | sed '1s/^\tPresets: *//;$d' | sed 's/^\s*//;/^$/d' | sort)"
+  [[ "$(wc -l <<<"$presets")" == 13 ]] || fail "lv2info lists $(wc -l <<<"$presets") presets, not 13: $presets"
+  grep -qx "Reversed Guitar Swell" <<<"$presets" || fail "lv2info does not list \"Reversed Guitar Swell\": $presets"
+
+  # The controls by symbol, in the parameter table's order.
+  local symbols
+  symbols="$(sed -n 's/^\t\tSymbol: *//p' <<<"$info" | tr '\n' ' ')"
+  [[ "$symbols" == "in_1 in_2 out_1 out_2 mix clock speed volume repeats sync bypass window division enabled time " ]] \
+    || fail "lv2info lists the ports $symbols"
+  echo "PASS: lv2info: QUORIN, class Delay Plugin, author QUORIN with https://quorin.dev, no required feature, 13 presets, ports $symbols"
+}
+
+check_validate() {
+  local bundle="$1"
+  command -v sord_validate >/dev/null || e2e_skip "sord_validate is not installed (Debian package sordi; scripts/test installs it)"
+  require_vocabulary
+
+  # The schemas and the LV2 specifications, not other plug-ins' bundles.
+  local vocabulary=()
+  mapfile -t vocabulary < <(dpkg-query -L lv2-dev 2>/dev/null | grep '^/usr/lib/lv2/.*\.ttl$' | sort)
+  ((${#vocabulary[@]})) || e2e_skip "cannot list lv2-dev's Turtle files"
+
+  local report
+  report="$(sord_validate "${vocabulary[@]}" "$bundle"/*.ttl 2>&1)" || true
+  grep -q '^Found 0 errors' <<<"$report" || fail "sord_validate: $report"
+  echo "PASS: sord_validate: $(tail -1 <<<"$report")"
 }
 
 case "${1:-}" in
-  step) check_step "$2" ;;
   bundle) check_bundle "$2" "$3" ;;
-  *) echo "usage: lv2_metadata.sh step MEND_SCRIPT | bundle BUNDLE URI" >&2; exit 2 ;;
+  validate) check_validate "$2" ;;
+  *) echo "usage: lv2_metadata.sh bundle|validate BUNDLE URI" >&2; exit 2 ;;
 esac

@@ -1,20 +1,24 @@
-// quorin_validator: loads QUORIN's LV2 and VST3 builds the way a host does and
-// checks what a user of a host meets: parameters, audio against the processor
-// linked directly (quorin_render), automation, bypass, tail, state and editor.
+// quorin_validator: loads QUORIN's LV2 build (through our own lilv host) and its
+// VST3 build (through JUCE's hosting) the way a host does and checks what a
+// user of a host meets: parameters, audio against the processor linked
+// directly (quorin_render), automation, bypass, tail, state, presets and editor.
 //
 //   quorin_validator --lv2 QUORIN.lv2 --vst3 QUORIN.vst3 --render quorin_render
 //                    [--checks parameters,processing,formats,tempo,automation,bypass,state,tail,
-//                             editor,standalone,metadata]
+//                             editor,standalone,metadata,presets,earlier]
 //                    [--standalone-settings FILE] [--settings-out FILE --expect-out FILE]
 //
 // The first failing check prints what failed and the validator exits 1.
 
 #include "AudioFiles.h"
 #include "HostedPlugin.h"
+#include "NativeLv2.h"
 #include "ProcessorRun.h"
 #include "ScratchFolder.h"
 #include "ExpectedParameters.h"
 #include "FixedPlayHead.h"
+#include "presets/FactoryPresets.h"
+#include "state/StateReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,7 +61,7 @@ struct Options
 {
     juce::File lv2, vst3, render, standaloneSettings, settingsOut, expectOut;
     juce::StringArray checks { "parameters", "processing", "formats", "tempo", "automation", "bypass", "state", "tail", "editor",
-                               "metadata" };
+                               "metadata", "presets", "earlier" };
 };
 
 // A folder for the reference runs' files, removed with everything in it.
@@ -263,17 +267,10 @@ juce::String runHosted (Context& context, const PluginUnderTest& plugin, const A
     return {};
 }
 
-// When the processor sees a restored state: a VST3 host restores it before the
-// plug-in is prepared; JUCE's LV2 wrapper prepares the processor as soon as the
-// host instantiates it, so an LV2 host's state always arrives after that.
-enum class StateArrives { beforePrepare, afterPrepare };
-
-StateArrives stateArrival (Format format)
-{
-    return format == Format::lv2 ? StateArrives::afterPrepare : StateArrives::beforePrepare;
-}
-
-juce::String runReference (Context& context, const Audio& input, const juce::MemoryBlock& blob, StateArrives arrival,
+// Both formats see a restored state before they start: a VST3 host restores it
+// before the plug-in is prepared, and the LV2 starts from the values its ports
+// hold at its first block.
+juce::String runReference (Context& context, const Audio& input, const juce::MemoryBlock& blob,
                            juce::AudioBuffer<float>& output, double bpm = 0.0)
 {
     const auto tag = juce::String (juce::roundToInt (input.sampleRate));
@@ -286,8 +283,6 @@ juce::String runReference (Context& context, const Audio& input, const juce::Mem
     juce::ChildProcess render;
     juce::StringArray command { context.options.render.getFullPathName(), inFile.getFullPathName(), outFile.getFullPathName(),
                                 "--state", stateFile.getFullPathName(), "--blocks", juce::String (kReferenceBlock) };
-    if (arrival == StateArrives::afterPrepare)
-        command.add ("--state-after-prepare");
     if (bpm > 0.0)
         command.addArray ({ "--bpm", juce::String (bpm) });
     if (! render.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -309,18 +304,18 @@ juce::String hostParameterId (juce::AudioProcessorParameter& param)
     return hosted != nullptr ? hosted->getParameterID() : juce::String();
 }
 
-// LV2 names a parameter by a URI ending in its ID; the VST3 wrapper by a hash of its ID.
+// LV2 names a control by its port symbol, the ID; the VST3 wrapper by a hash of its ID.
 bool standsFor (Format format, const juce::String& hostId, const char* id)
 {
     if (format == Format::lv2)
-        return hostId.endsWith (juce::String (":") + id);
+        return hostId == id;
     const auto hash = (juce::uint32) juce::String (id).hashCode() & 0x7fffffffu;
     return hostId.containsOnly ("0123456789") && ((juce::uint32) hostId.getLargeIntValue() & 0x7fffffffu) == hash;
 }
 
 // The plug-in's own parameters as the host shows them, in the order of
 // kExpectedParameters (nullptr where the host shows none). The bypass switch
-// each wrapper adds for the host (LV2's "enabled" port, the VST3 wrapper's
+// each format gives the host (LV2's "enabled" port, the VST3 wrapper's
 // bypass) is not one of them.
 std::vector<juce::AudioProcessorParameter*> ownParameters (Format format, juce::AudioPluginInstance& instance)
 {
@@ -383,8 +378,10 @@ juce::String checkParameterList (const PluginUnderTest& plugin, juce::AudioPlugi
         const auto& expected = kExpectedParameters[i];
         if (param == nullptr)
             return describe (plugin) + " shows no parameter \"" + expected.id + "\"";
-        if (param->getName (64) != expected.name)
-            return describe (plugin) + " names \"" + expected.id + "\" \"" + param->getName (64) + "\", not \"" + expected.name + "\"";
+        // The LV2's controls carry the panel's names; the VST3's the processor's.
+        const auto expectedName = plugin.format == Format::lv2 ? juce::String (expected.id).toUpperCase() : juce::String (expected.name);
+        if (param->getName (64) != expectedName)
+            return describe (plugin) + " names \"" + expected.id + "\" \"" + param->getName (64) + "\", not \"" + expectedName + "\"";
         if (std::abs (param->getDefaultValue() - expected.normalise (expected.defaultValue)) > 1.0e-4f)
             return describe (plugin) + " parameter \"" + expected.name + "\" defaults to " + juce::String (param->getDefaultValue())
                  + " (normalised), not " + juce::String (expected.normalise (expected.defaultValue));
@@ -395,13 +392,12 @@ juce::String checkParameterList (const PluginUnderTest& plugin, juce::AudioPlugi
             return describe (plugin) + " shows \"" + expected.name + "\" at its default as \"" + param->getText (param->getDefaultValue(), 128)
                  + "\", not \"" + defaultText + "\"";
 
-        // An LV2 plug-in's parameters are RDF subjects with no order: JUCE's LV2 host lists them by URI.
-        if (plugin.format == Format::vst3 && param->getParameterIndex() <= previousIndex)
+        if (param->getParameterIndex() <= previousIndex)
             return describe (plugin) + " lists \"" + expected.name + "\" out of order (at " + juce::String (param->getParameterIndex()) + ")";
         previousIndex = param->getParameterIndex();
     }
-    note (describe (plugin) + ": the seven parameters with their names and defaults"
-          + (plugin.format == Format::vst3 ? juce::String (", their texts with units, in order") : juce::String (" (LV2 gives parameters no order)")));
+    note (describe (plugin) + ": the seven parameters with their names and defaults, in order"
+          + (plugin.format == Format::vst3 ? juce::String (", their texts with units") : juce::String (" (the host formats LV2 values itself)")));
     return {};
 }
 
@@ -467,7 +463,7 @@ juce::String checkProcessing (Context& context)
         for (const auto& plugin : context.plugins)
         {
             juce::AudioBuffer<float> reference;
-            if (const auto error = runReference (context, input, blob, stateArrival (plugin.format), reference); error.isNotEmpty())
+            if (const auto error = runReference (context, input, blob, reference); error.isNotEmpty())
                 return error;
 
             // The comparison only means something if the wet path is heard.
@@ -536,7 +532,7 @@ juce::String checkTempo (Context& context)
     {
         juce::AudioBuffer<float> reference, unsynced, output;
         for (const auto& [buffer, bpm] : { std::pair { &reference, hostBpm }, std::pair { &unsynced, 0.0 } })
-            if (const auto error = runReference (context, input, blob, stateArrival (plugin.format), *buffer, bpm); error.isNotEmpty())
+            if (const auto error = runReference (context, input, blob, *buffer, bpm); error.isNotEmpty())
                 return error;
         if (largestDifference (reference, unsynced) < 0.01)
             return "the processor sounds the same at 90 BPM as without a tempo";
@@ -604,6 +600,113 @@ juce::String checkBypass (Context& context)
         if (comparison.differing > 0)
             return describe (plugin) + " with BYPASS on changes the input: " + comparison.describe();
         note (describe (plugin) + ": BYPASS on passes the input unchanged, with MIX 1 and VOLUME 0.3 set");
+    }
+
+    // The LV2 host's own bypass (the lv2:enabled port) is the same switch: with
+    // BYPASS off, the host's switch alone passes the input through.
+    const auto active = stateBlob ({ { "mix", 1.0f }, { "repeats", 6.0f }, { "volume", 0.3f } });
+    for (const auto& plugin : context.plugins)
+    {
+        if (plugin.format != Format::lv2)
+            continue;
+        juce::AudioBuffer<float> output;
+        const auto error = runHosted (context, plugin, input, active, { 64, 7, 1000 }, output,
+                                      [] (juce::AudioPluginInstance& instance, int) { instance.getBypassParameter()->setValue (1.0f); });
+        if (error.isNotEmpty())
+            return error;
+        const auto comparison = compare (input.samples, output);
+        if (comparison.differing > 0)
+            return describe (plugin) + " with the host's bypass on changes the input: " + comparison.describe();
+        note (describe (plugin) + ": the host's bypass (lv2:enabled at 0) passes the input unchanged as BYPASS does");
+    }
+    return {};
+}
+
+// A session saved with the earlier, framework-built LV2: its controls were no
+// ports, and its state was the processor's blob as Base64 text.
+juce::String earlierBuildSession (const juce::MemoryBlock& blob)
+{
+    const juce::String uri = "https://quorin.dev/plugins/quorin";
+    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+           "<urn:quorin:earlier-session>\n\ta pset:Preset ;\n\tlv2:appliesTo <" + uri + "> ;\n"
+           "\tstate:state [\n\t\t<" + uri + ":StateString> \"" + blob.toBase64Encoding() + "\"\n\t] .\n";
+}
+
+// Runs input through an instance whose state the caller has set.
+juce::AudioBuffer<float> runInstance (juce::AudioPluginInstance& instance, const Audio& input, const BeforeBlock& beforeBlock = {})
+{
+    juce::AudioBuffer<float> output;
+    instance.prepareToPlay (input.sampleRate, kReferenceBlock);
+    output.makeCopyOf (input.samples);
+    processInBlocks (instance, output, { kReferenceBlock }, [&] (int blockIndex)
+    {
+        if (beforeBlock)
+            beforeBlock (instance, blockIndex);
+    });
+    instance.releaseResources();
+    return output;
+}
+
+// An earlier build's session sounds as it did; saving it again keeps that;
+// a control the host then moves takes over.
+juce::String checkEarlierSessions (Context& context)
+{
+    Values old { { "mix", 0.3f }, { "clock", 0.7f }, { "speed", -5.0f }, { "volume", 0.6f }, { "repeats", 5.0f } };
+    const auto blob = stateBlob (old, 2);
+    const auto input = makeNoise (48000.0, kProcessingSeconds, 41);
+    juce::AudioBuffer<float> reference, moved;
+    auto movedValues = old;
+    movedValues["mix"] = 1.0f;
+    for (const auto& [values, buffer] : { std::pair { &old, &reference }, std::pair { &movedValues, &moved } })
+        if (const auto error = runReference (context, input, stateBlob (*values, 2), *buffer); error.isNotEmpty())
+            return error;
+
+    for (const auto& plugin : context.plugins)
+    {
+        if (plugin.format != Format::lv2)
+            continue;
+
+        juce::String error;
+        auto first = load (context, plugin, input.sampleRate, kReferenceBlock, error);
+        if (first == nullptr)
+            return error;
+        const auto session = earlierBuildSession (blob);
+        first->setStateInformation (session.toRawUTF8(), (int) session.getNumBytesAsUTF8());
+        auto comparison = compare (reference, runInstance (*first, input));
+        if (comparison.differing > 0)
+            return describe (plugin) + " restoring an earlier build's session does not sound as the processor with its values: " + comparison.describe();
+
+        juce::MemoryBlock saved;
+        first->getStateInformation (saved);
+        auto second = load (context, plugin, input.sampleRate, kReferenceBlock, error);
+        if (second == nullptr)
+            return error;
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        comparison = compare (reference, runInstance (*second, input));
+        if (comparison.differing > 0)
+            return describe (plugin) + " lost an earlier build's values when the session was saved again: " + comparison.describe();
+
+        auto third = load (context, plugin, input.sampleRate, kReferenceBlock, error);
+        if (third == nullptr)
+            return error;
+        third->setStateInformation (session.toRawUTF8(), (int) session.getNumBytesAsUTF8());
+        runInstance (*third, input, [&plugin] (juce::AudioPluginInstance& instance, int blockIndex)
+        {
+            if (blockIndex > 0)
+                ownParameters (plugin.format, instance)[0]->setValue (1.0f);
+        });
+        third->getStateInformation (saved);
+        auto fourth = load (context, plugin, input.sampleRate, kReferenceBlock, error);
+        if (fourth == nullptr)
+            return error;
+        fourth->setStateInformation (saved.getData(), (int) saved.getSize());
+        comparison = compare (moved, runInstance (*fourth, input));
+        if (comparison.differing > 0)
+            return describe (plugin) + " kept an earlier build's MIX after the host moved it: " + comparison.describe();
+        note (describe (plugin) + ": an earlier build's session sounds as its values, keeps them when saved again, "
+              "and a control the host moves takes over");
     }
     return {};
 }
@@ -822,6 +925,12 @@ juce::String checkEditor (Context& context)
 
     for (const auto& plugin : context.plugins)
     {
+        if (plugin.format == Format::lv2)
+        {
+            note ("LV2: the bundle has no UI yet; hosts show their generic controls");
+            continue;
+        }
+
         juce::String error;
         auto instance = loadPrepared (context, plugin, error);
         if (instance == nullptr)
@@ -858,8 +967,8 @@ juce::String checkEditor (Context& context)
     return {};
 }
 
-// What an LV2 host lists: the plug-in under delays, its author, and presets
-// that all have names (JUCE's LV2 host offers the bundle's presets as programs).
+// What an LV2 host lists: the plug-in under delays, its author, and the factory
+// presets by name (our lilv host offers the bundle's presets as programs).
 juce::String checkMetadata (Context& context)
 {
     constexpr auto expectedClass = "Delay Plugin", expectedAuthor = "QUORIN";
@@ -879,12 +988,64 @@ juce::String checkMetadata (Context& context)
         auto instance = loadPrepared (context, plugin, error);
         if (instance == nullptr)
             return error;
+        juce::StringArray listed;
         for (int i = 0; i < instance->getNumPrograms(); ++i)
-            if (instance->getProgramName (i).trim().isEmpty())
-                return describe (plugin) + " lists preset " + juce::String (i + 1) + " of " + juce::String (instance->getNumPrograms())
-                     + " without a name";
+            listed.add (instance->getProgramName (i));
+        for (const auto& preset : kFactoryPresets)
+            if (! listed.contains (juce::String::fromUTF8 (preset.name)))
+                return describe (plugin) + " does not list the factory preset \"" + preset.name + "\" (it lists: "
+                     + listed.joinIntoString (", ") + ")";
+        if (listed.size() != (int) std::size (kFactoryPresets))
+            return describe (plugin) + " lists " + juce::String (listed.size()) + " presets, not the " + juce::String ((int) std::size (kFactoryPresets))
+                 + " factory presets: " + listed.joinIntoString (", ");
         note (describe (plugin) + ": class \"" + description.category + "\", author \"" + description.manufacturerName + "\", "
-              + juce::String (instance->getNumPrograms()) + " presets listed, none without a name");
+              + juce::String (instance->getNumPrograms()) + " presets listed, the factory presets by name");
+    }
+    return {};
+}
+
+// Each factory preset, applied as a host applies an LV2 preset, sets the
+// values of its file in resources/presets, and leaves the scale alone.
+juce::String checkPresets (Context& context)
+{
+    for (const auto& plugin : context.plugins)
+    {
+        if (plugin.format != Format::lv2)
+            continue;
+        for (const auto& preset : kFactoryPresets)
+        {
+            const auto file = juce::File (QUORIN_PRESETS_DIR).getChildFile (preset.file);
+            juce::MemoryBlock bytes;
+            if (! file.loadFileAsData (bytes))
+                return "cannot read " + file.getFullPathName();
+            const auto read = readStateBlob (bytes.getData(), bytes.getSize());
+            if (! read)
+                return file.getFullPathName() + ": " + read.problem;
+
+            juce::String error;
+            auto instance = loadPrepared (context, plugin, error);
+            if (instance == nullptr)
+                return error;
+            importBlob (plugin.format, *instance, stateBlob ({}, 3));
+            if (! applyNativeLv2Preset (*instance, juce::String::fromUTF8 (preset.name)))
+                return describe (plugin) + " cannot apply the preset \"" + preset.name + "\"";
+            processSilence (*instance);
+
+            const auto values = blobValues (*exportBlob (plugin.format, *instance));
+            const auto scale = blobXml (*exportBlob (plugin.format, *instance))->getIntAttribute ("ui_scale");
+            for (int i = 0; i < kNumParameters; ++i)
+            {
+                const auto& expected = kExpectedParameters[i];
+                const auto want = read.values->parameters[(size_t) i].value_or (expected.defaultValue);
+                if (std::abs (values->at (expected.id) - want) > 1.0e-5f)
+                    return describe (plugin) + " preset \"" + preset.name + "\" sets " + expected.id + " to "
+                         + juce::String (values->at (expected.id)) + ", its file says " + juce::String (want);
+            }
+            if (scale != 3)
+                return describe (plugin) + " preset \"" + preset.name + "\" changed the panel scale to " + juce::String (scale);
+        }
+        note (describe (plugin) + ": the " + juce::String ((int) std::size (kFactoryPresets))
+              + " factory presets set their files' values and leave the scale alone");
     }
     return {};
 }
@@ -894,6 +1055,7 @@ const std::map<juce::String, std::function<juce::String (Context&)>> kChecks {
     { "tempo", checkTempo },           { "automation", checkAutomation },
     { "bypass", checkBypass },         { "state", checkState },           { "tail", checkTail },
     { "editor", checkEditor },         { "standalone", checkStandalone }, { "metadata", checkMetadata },
+    { "presets", checkPresets },       { "earlier", checkEarlierSessions },
 };
 
 //==============================================================================
