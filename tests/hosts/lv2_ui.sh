@@ -4,7 +4,7 @@
 # shortens the window the output port jalv reports; a click on SYNC turns it
 # on, which the division port shows; "2x size" from the right-button menu doubles the
 # panel and the scale port jalv reports says 2; and jalv quits cleanly when
-# it is stopped while the menu is open. Skips (77) when jalv.gtk3, Xvfb,
+# it is stopped while the menu is open, or while the preset dialog is. Skips (77) when jalv.gtk3, Xvfb,
 # jackd, xdotool or ImageMagick's import is missing.
 # Screenshots of a failed run are kept in $QUORIN_BUILD_DIR/hosts-lv2_ui.
 #
@@ -104,5 +104,23 @@ sleep 0.7
 kill -TERM "$JALV"
 e2e_wait_exit "$JALV" 15
 [[ $APP_STATUS -eq 0 ]] || ui_fail "jalv.gtk3 exited with $APP_STATUS when stopped with the menu open"
+
+echo "== opened again and stopped while \"Save preset...\" asks for a name: a clean exit, no preset saved"
+jalv.gtk3 --jack-name quorin_ui "$QUORIN_LV2_URI" >"$E2E_TMP/jalv.log" 2>&1 &
+JALV=$!
+E2E_PIDS+=("$JALV")
+SCALE=1
+expect_panel reopened 30
+xdotool mousemove $(at_panel 60 20) click 3
+sleep 0.7
+xdotool key Down Down Down Down Return   # 1x, 2x, 3x, Presets, then "Save preset..."
+sleep 1
+xdotool type "half typed"
+sleep 0.5
+import -window root "$E2E_TMP/screen-dialog.png"
+kill -TERM "$JALV"
+e2e_wait_exit "$JALV" 15
+[[ $APP_STATUS -eq 0 ]] || ui_fail "jalv.gtk3 exited with $APP_STATUS when stopped with the preset dialog open"
+[[ -z "$(ls -A "$HOME/.local/share/QUORIN/presets" 2>/dev/null)" ]] || ui_fail "a preset was saved though the dialog was never answered"
 
 echo "PASS lv2_ui"
