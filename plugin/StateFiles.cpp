@@ -1,6 +1,5 @@
 #include "StateFiles.h"
 
-#include "PluginProcessor.h"
 #include "files/SafeWrite.h"
 #include "state/StateReader.h"
 
@@ -45,15 +44,6 @@ juce::Result readStateFile (const juce::File& file, StateValues& values)
     return juce::Result::ok();
 }
 
-juce::Result loadStateFile (QuorinProcessor& processor, const juce::File& file)
-{
-    StateValues values;
-    const auto read = readStateFile (file, values);
-    if (read.wasOk())
-        processor.restoreState (values);
-    return read;
-}
-
 juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& blob)
 {
     if (blob.isEmpty())
@@ -62,11 +52,5 @@ juce::Result writeStateFile (const juce::File& file, const juce::MemoryBlock& bl
     const auto problem = writeFileSafely (file.getFullPathName().toStdString(),
                                           std::string (static_cast<const char*> (blob.getData()), blob.getSize()));
     return problem.empty() ? juce::Result::ok() : saveFailure (file, problem);
-}
-juce::Result saveStateFile (QuorinProcessor& processor, const juce::File& file)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return writeStateFile (file, blob);
 }
 } // namespace quorin
