@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace
 {
@@ -54,11 +55,20 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const 
     if (map == nullptr)
         std::fprintf (stderr, "QUORIN UI: the host maps no URIs (urid:map), so the panel's size is not kept with the plug-in\n");
 
-    auto* panel = new HostedPanel (portLayout(), write, controller, parent,
-                                   static_cast<const LV2UI_Resize*> (feature (features, LV2_UI__resize)),
-                                   static_cast<const LV2UI_Touch*> (feature (features, LV2_UI__touch)), map);
-    *widget = panel->widget();
-    return panel;
+    // Nothing may be thrown back into the host's C code.
+    try
+    {
+        auto* panel = new HostedPanel (portLayout(), write, controller, parent,
+                                       static_cast<const LV2UI_Resize*> (feature (features, LV2_UI__resize)),
+                                       static_cast<const LV2UI_Touch*> (feature (features, LV2_UI__touch)), map);
+        *widget = panel->widget();
+        return panel;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "QUORIN UI: the panel could not open: %s\n", e.what());
+        return nullptr;
+    }
 }
 
 void cleanup (LV2UI_Handle handle)
