@@ -2,10 +2,11 @@
 # The panel as the LV2 plug-in's own UI, in jalv.gtk3 under Xvfb on a dummy
 # JACK server: the host shows exactly the panel; a wheel notch on CLOCK
 # shortens the window the output port jalv reports; a click on SYNC turns it
-# on, which the division port shows; "2x size" from the right-button menu doubles the
-# panel and the scale port jalv reports says 2; and jalv quits cleanly when
-# it is stopped while the menu is open, or while the preset dialog is. Skips (77) when jalv.gtk3, Xvfb,
-# jackd, xdotool or ImageMagick's import is missing.
+# on, which the division port shows; Tab, Tab and End take CLOCK to its top;
+# "2x size" from the right-button menu doubles the panel and the scale port
+# jalv reports says 2; and jalv quits cleanly when it is stopped while the
+# menu is open, or while the preset dialog is. Skips (77) when jalv.gtk3,
+# Xvfb, jackd, xdotool or ImageMagick's import is missing.
 # Screenshots of a failed run are kept in $QUORIN_BUILD_DIR/hosts-lv2_ui.
 #
 # Environment: QUORIN_LV2_BUNDLE, QUORIN_LV2_URI, QUORIN_PANEL_SNAPSHOT, QUORIN_BUILD_DIR.
@@ -90,13 +91,21 @@ reported division 5.000000 10
 reported window 0.250000 10
 expect_panel synced 5 sync=1 clock=0.51
 
+echo "== the keyboard, after a click on the panel: Tab Tab End puts CLOCK at its top (1/32), Escape hides the ring"
+xdotool mousemove $(at_panel 60 20) click 1
+sleep 0.3
+xdotool key Tab Tab End
+reported division 9.000000 10
+xdotool key Escape
+expect_panel keyboard 5 sync=1 clock=1
+
 echo "== right button, \"2x size\": a 1056 x 576 panel, and the plug-in keeps scale 2"
 xdotool mousemove $(at_panel 60 20) click 3
 sleep 0.7
 xdotool key Down Return   # the pointer sits on "1x size"; the next item is "2x size"
 SCALE=2
 reported ui_scale 2.000000 10
-expect_panel scaled 10 scale=2 sync=1 clock=0.51
+expect_panel scaled 10 scale=2 sync=1 clock=1
 
 echo "== stopped while the menu is open, jalv closes the UI and exits cleanly"
 xdotool mousemove $(at_panel 60 20) click 3
