@@ -58,6 +58,24 @@ expect_panel() {
 at_panel() { echo $((PANEL_X + $1 * SCALE)) $((PANEL_Y + $2 * SCALE)); }
 rest_pointer() { xdotool mousemove $(at_panel 60 20); }
 
+# The right-button menu is a window of its own (the framework names it
+# "menu"): keys go to it once it shows, after the one before has gone.
+menus_shown() { xdotool search --onlyvisible --name '^menu$' 2>/dev/null | wc -l; }
+open_menu() {
+  local t=0
+  while (( $(menus_shown) > 0 )); do
+    (( t >= 100 )) && ui_fail "a menu stayed open"
+    sleep 0.1; t=$((t + 1))
+  done
+  xdotool mousemove $(at_panel 60 20) click 3
+  t=0
+  while (( $(menus_shown) == 0 )); do
+    (( t >= 100 )) && ui_fail "the right-button menu did not open"
+    sleep 0.1; t=$((t + 1))
+  done
+  sleep 0.3
+}
+
 # reported SYMBOL VALUE SECONDS: waits until jalv prints that value for an output port.
 reported() {
   local t=0
@@ -100,16 +118,14 @@ xdotool key Escape
 expect_panel keyboard 5 sync=1 clock=1
 
 echo "== right button, \"2x size\": a 1056 x 576 panel, and the plug-in keeps scale 2"
-xdotool mousemove $(at_panel 60 20) click 3
-sleep 0.7
+open_menu
 xdotool key Down Return   # the pointer sits on "1x size"; the next item is "2x size"
 SCALE=2
 reported ui_scale 2.000000 10
 expect_panel scaled 10 scale=2 sync=1 clock=1
 
 echo "== stopped while the menu is open, jalv closes the UI and exits cleanly"
-xdotool mousemove $(at_panel 60 20) click 3
-sleep 0.7
+open_menu
 kill -TERM "$JALV"
 e2e_wait_exit "$JALV" 15
 [[ $APP_STATUS -eq 0 ]] || ui_fail "jalv.gtk3 exited with $APP_STATUS when stopped with the menu open"
@@ -120,10 +136,10 @@ JALV=$!
 E2E_PIDS+=("$JALV")
 SCALE=1
 expect_panel reopened 30
-xdotool mousemove $(at_panel 60 20) click 3
-sleep 0.7
+open_menu
 xdotool key Down Down Down Down Return   # 1x, 2x, 3x, Presets, then "Save preset..."
-sleep 1
+e2e_wait_window "Save preset" 10 || ui_fail "the \"Save preset\" dialog did not open"
+sleep 0.3
 xdotool type "half typed"
 sleep 0.5
 import -window root "$E2E_TMP/screen-dialog.png"
