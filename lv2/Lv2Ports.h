@@ -25,7 +25,8 @@ enum Port : unsigned
     kWindowSecondsPort = kFirstControlPort + kParameterCount,   // output: the window CLOCK gives now
     kDivisionPort,                                              // output: 0 free, 1 + index into kDivLabels while synced
     kEnabledPort,                                               // the host's own bypass switch (lv2:enabled)
-    kTimePort,                                                  // atom input: the host's time:Position
+    kTimePort,                                                  // atom input: the host's time:Position; the UI's patch:Set of the scale
+    kUiScalePort,                                               // output: the panel scale kept with the state
     kPortCount
 };
 

@@ -20,6 +20,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
@@ -46,6 +47,7 @@ struct Urids
 {
     LV2_URID atomBlank = 0, atomObject = 0, atomFloat = 0, atomDouble = 0, atomInt = 0, atomLong = 0, atomString = 0;
     LV2_URID timePosition = 0, timeBeatsPerMinute = 0;
+    LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, atomUrid = 0;
     LV2_URID uiScale = 0, legacyState = 0;
     std::array<LV2_URID, kParameterCount> held {};
 
@@ -61,6 +63,10 @@ struct Urids
         atomString = uri (LV2_ATOM__String);
         timePosition = uri (LV2_TIME__Position);
         timeBeatsPerMinute = uri (LV2_TIME__beatsPerMinute);
+        patchSet = uri (LV2_PATCH__Set);
+        atomUrid = uri (LV2_ATOM__URID);
+        patchProperty = uri (LV2_PATCH__property);
+        patchValue = uri (LV2_PATCH__value);
         uiScale = uri (kUiScaleKey);
         legacyState = uri (kLegacyStateKey);
         for (int i = 0; i < kParameterCount; ++i)
@@ -86,6 +92,7 @@ struct Quorin
     std::array<const float*, kParameterCount> controls {};
     float* windowSeconds = nullptr;
     float* division = nullptr;
+    float* uiScaleOut = nullptr;
     const float* enabled = nullptr;
     const LV2_Atom_Sequence* time = nullptr;
 
@@ -157,6 +164,21 @@ void readPosition (Quorin& q, const LV2_Atom_Object* object) noexcept
     lv2_atom_object_get (object, q.urids.timeBeatsPerMinute, &bpm, 0);
     if (const auto value = numberAtom (q.urids, bpm); value && std::isfinite (*value))
         q.hostBpm = *value;
+}
+
+// The UI's patch:Set of the panel scale.
+void readPatchSet (Quorin& q, const LV2_Atom_Object* object) noexcept
+{
+    if (object->body.otype != q.urids.patchSet)
+        return;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get (object, q.urids.patchProperty, &property, q.urids.patchValue, &value, 0);
+    if (property == nullptr || property->type != q.urids.atomUrid
+        || reinterpret_cast<const LV2_Atom_URID*> (property)->body != q.urids.uiScale)
+        return;
+    if (value != nullptr && value->type == q.urids.atomInt)
+        q.uiScale.store (clampUiScale (reinterpret_cast<const LV2_Atom_Int*> (value)->body));
 }
 
 //==============================================================================
@@ -255,10 +277,13 @@ void run (LV2_Handle handle, uint32_t frames)
             processFrames (q, done, at - done, controls);
             done = at;
             readPosition (q, reinterpret_cast<const LV2_Atom_Object*> (&event->body));
+            readPatchSet (q, reinterpret_cast<const LV2_Atom_Object*> (&event->body));
         }
     }
     processFrames (q, done, frames - done, controls);
     reportWindow (q, controls);
+    if (q.uiScaleOut != nullptr)
+        *q.uiScaleOut = (float) q.uiScale.load();
 }
 
 //==============================================================================
@@ -293,6 +318,8 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
         q.enabled = static_cast<const float*> (data);
     else if (port == kTimePort)
         q.time = static_cast<const LV2_Atom_Sequence*> (data);
+    else if (port == kUiScalePort)
+        q.uiScaleOut = static_cast<float*> (data);
 }
 
 // Activation starts the sound afresh from the controls as the host holds

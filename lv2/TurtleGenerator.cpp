@@ -43,6 +43,7 @@ const char* const kPrefixes = R"(@prefix atom:  <http://lv2plug.in/ns/ext/atom#>
 @prefix doap:  <http://usefulinc.com/ns/doap#> .
 @prefix foaf:  <http://xmlns.com/foaf/0.1/> .
 @prefix lv2:   <http://lv2plug.in/ns/lv2core#> .
+@prefix patch: <http://lv2plug.in/ns/ext/patch#> .
 @prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .
 @prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .
 @prefix pset:  <http://lv2plug.in/ns/ext/presets#> .
@@ -233,6 +234,18 @@ std::string enabledPortTurtle()
            "\t\tlv2:portProperty lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n";
 }
 
+std::string uiScalePortTurtle()
+{
+    return "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+           "\t\tlv2:index " + std::to_string (kUiScalePort) + " ;\n"
+           "\t\tlv2:symbol \"ui_scale\" ;\n"
+           "\t\tlv2:name \"Panel scale\" ;\n"
+           "\t\tlv2:default 1.0 ;\n"
+           "\t\tlv2:minimum 1.0 ;\n"
+           "\t\tlv2:maximum 4.0 ;\n"
+           "\t\tlv2:portProperty lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n";
+}
+
 std::string timePortTurtle()
 {
     return "\t\ta lv2:InputPort , atom:AtomPort ;\n"
@@ -240,7 +253,7 @@ std::string timePortTurtle()
            "\t\tlv2:symbol \"time\" ;\n"
            "\t\tlv2:name \"Host tempo\" ;\n"
            "\t\tatom:bufferType atom:Sequence ;\n"
-           "\t\tatom:supports time:Position ;\n"
+           "\t\tatom:supports time:Position , patch:Message ;\n"
            "\t\tlv2:portProperty lv2:connectionOptional ;\n";
 }
 
@@ -254,6 +267,7 @@ std::string pluginTurtle (const Options& options)
     ports.push_back (divisionOutputTurtle());
     ports.push_back (enabledPortTurtle());
     ports.push_back (timePortTurtle());
+    ports.push_back (uiScalePortTurtle());
 
     // LV2 versions have no major number: 0.2.3 is minor 2, micro 3.
     int major = 0, minor = 0, micro = 0;
@@ -315,7 +329,18 @@ std::string manifestTurtle (const Options& options)
         << uri (kPluginUri) << "\n\ta lv2:Plugin ;\n\tlv2:binary <" << kBinaryName << "> ;\n\trdfs:seeAlso <quorin.ttl> .\n\n";
     // The one place the UI joins the bundle.
     if (! options.uiBinary.empty())
-        ttl << uri (kUiUri) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << options.uiBinary << "> ;\n\trdfs:seeAlso <quorin.ttl> .\n\n";
+    {
+        // It runs from the host's idle calls inside the host's window, and
+        // shows the outputs a host may send only when asked for them.
+        ttl << uri (kUiUri) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << options.uiBinary << "> ;\n"
+            << "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+            << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map ;\n"
+            << "\tlv2:extensionData ui:idleInterface ;\n";
+        for (const char* symbol : { "window", "division", "ui_scale" })
+            ttl << "\tui:portNotification [ ui:plugin " << uri (kPluginUri) << " ; lv2:symbol \"" << symbol
+                << "\" ; ui:protocol ui:floatProtocol ] ;\n";
+        ttl << "\trdfs:seeAlso <quorin.ttl> .\n\n";
+    }
     for (const auto& preset : kFactoryPresets)
         ttl << uri (presetUri (preset)) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << uri (kPluginUri)
             << " ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
