@@ -39,7 +39,7 @@ check_bundle() {
   # The controls by symbol, in the parameter table's order.
   local symbols
   symbols="$(sed -n 's/^\t\tSymbol: *//p' <<<"$info" | tr '\n' ' ')"
-  [[ "$symbols" == "in_1 in_2 out_1 out_2 mix clock speed volume repeats sync bypass window division enabled time " ]] \
+  [[ "$symbols" == "in_1 in_2 out_1 out_2 mix clock speed volume repeats sync bypass window division enabled time ui_scale " ]] \
     || fail "lv2info lists the ports $symbols"
   echo "PASS: lv2info: QUORIN, class Delay Plugin, author QUORIN with https://quorin.dev, no required feature, 13 presets, ports $symbols"
 }
