@@ -4,7 +4,9 @@
 #include "rules/Window.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 namespace quorin
 {
@@ -29,6 +31,15 @@ void glide (double& value, double target, double coefficient) noexcept
 bool usableRate (double sampleRate) noexcept
 {
     return std::isfinite (sampleRate) && sampleRate > 0.0;
+}
+
+// Two channels whose samples lie apart in memory. Sharing samples, one
+// channel's input would be the other's output, so they have to run one
+// after the other.
+bool apart (const float* a, const float* b, int numSamples) noexcept
+{
+    const std::less<const float*> before;
+    return ! before (a, b + numSamples) || ! before (b, a + numSamples);
 }
 } // namespace
 
@@ -117,6 +128,43 @@ int BlockProcessor::process (float* const* channels, int numChannels, int numSam
     const int engineChannels = std::min (numChannels, kEngineChannels);
     const int repeats = repeatCount (controls.repeats);
 
+    // Engine 1 sits out a block with one channel and is out of step for good.
+    if (engineChannels == 1)
+        enginesInStep = false;
+
+    if (engineChannels == kEngineChannels && enginesInStep && apart (channels[0], channels[1], numSamples))
+    {
+        float* const left = channels[0];
+        float* const right = channels[1];
+        forEachSample (numSamples, targets, [&] (int s)
+        {
+            const std::array<float, 2> dry { left[s], right[s] };
+            const auto wet = ReverseEngine::processInStep (engines[0], engines[1], dry, windowSeconds, smoothedSpeedRatio, repeats);
+            left[s] = blend (wet[0], dry[0]);
+            right[s] = blend (wet[1], dry[1]);
+        });
+        engines[1].catchUpWith (engines[0]);
+    }
+    else
+    {
+        forEachSample (numSamples, targets, [&] (int s)
+        {
+            for (int ch = 0; ch < engineChannels; ++ch)
+            {
+                float& sample = channels[ch][s];
+                const float dry = sample;
+                sample = blend (engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats), dry);
+            }
+        });
+    }
+    return window.division;
+}
+
+// The smoothers glide once per sample, before and independently of the
+// channels, so every channel sees the same controls.
+template <typename Channels>
+void BlockProcessor::forEachSample (int numSamples, const Targets& targets, Channels&& processChannels) noexcept
+{
     for (int s = 0; s < numSamples; ++s)
     {
         glide (smoothedLogSeconds, targets.logSeconds, windowCoeff);
@@ -124,18 +172,16 @@ int BlockProcessor::process (float* const* channels, int numChannels, int numSam
         glide (smoothedMix, targets.mix, fastCoeff);
         glide (smoothedGain, targets.gain, fastCoeff);
         updateDerived();
-
-        for (int ch = 0; ch < engineChannels; ++ch)
-        {
-            float& sample = channels[ch][s];
-            const float dry = sample;
-            const float wet = engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats);
-            // A NaN or infinity coming in is not passed on: the engine keeps its own path finite.
-            const double dryPart = std::isfinite (dry) ? (double) dry * dryWeight : 0.0;
-            sample = (float) (((double) wet * wetWeight + dryPart) * smoothedGain);
-        }
+        processChannels (s);
     }
-    return window.division;
+}
+
+// The equal-power blend of dry and wet, times the output gain. A NaN or
+// infinity coming in is not passed on: the engine keeps its own path finite.
+float BlockProcessor::blend (float wet, float dry) const noexcept
+{
+    const double dryPart = std::isfinite (dry) ? (double) dry * dryWeight : 0.0;
+    return (float) (((double) wet * wetWeight + dryPart) * smoothedGain);
 }
 
 } // namespace quorin

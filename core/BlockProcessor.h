@@ -20,6 +20,10 @@ struct BlockControls
 // channels through an engine each and writes back the equal-power blend of
 // dry and wet times the gain. Channels from the third on are left as they
 // came. Allocates nothing and takes no locks.
+//
+// While both engines have run every block together they are in step, and a
+// stereo block runs them as one (ReverseEngine::processInStep): the same
+// output, with the work that does not depend on the signal done once.
 class BlockProcessor
 {
 public:
@@ -45,8 +49,12 @@ private:
     void setRate (double sampleRate) noexcept;
     void restartBrokenSmoothers (const Targets&) noexcept;
     void updateDerived() noexcept;
+    template <typename Channels>
+    void forEachSample (int numSamples, const Targets&, Channels&& processChannels) noexcept;
+    float blend (float wet, float dry) const noexcept;
 
     std::array<ReverseEngine, kEngineChannels> engines;
+    bool enginesInStep = true;   // engine 1 has run whenever engine 0 has
     double smoothedLogSeconds = 0.0;
     double smoothedMix = 0.5;
     double smoothedGain = 1.0;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace quorin
 {
@@ -11,9 +13,23 @@ struct ReverseEngineProbe;
 // An eighth-order Butterworth low-pass from four trapezoidal state-variable
 // sections, its cut-off just under the recording clock's Nyquist frequency,
 // as a sampler's anti-aliasing filter would sit. prepare never clears it.
+// The coefficients follow the clock alone; each channel keeps its own
+// section states, so one set of coefficients serves channels on the same clock.
 class ClockFollowingLowPass
 {
 public:
+    static constexpr int kSections = 4;
+
+    // The two integrator states of one section.
+    struct Section
+    {
+        double s1 = 0.0;
+        double s2 = 0.0;
+    };
+
+    // One channel's states, in processing order.
+    using Sections = std::array<Section, kSections>;
+
     explicit ClockFollowingLowPass (double rate) noexcept : sampleRate (rate) {}
 
     // The rate changed: the coefficients must be computed afresh.
@@ -31,11 +47,11 @@ public:
             setCutoff (fc);
     }
 
-    double process (double x) noexcept
+    double process (Sections& sections, double x) const noexcept
     {
         for (int i = 0; i < kSections; ++i)
         {
-            Section& s = sections[i];
+            Section& s = sections[(std::size_t) i];
             const double bp = (g * (x - s.s2) + s.s1) / denominator[i];
             const double lp = s.s2 + g * bp;
             s.s1 = 2.0 * bp - s.s1;
@@ -55,7 +71,6 @@ public:
 private:
     friend struct ReverseEngineProbe;
 
-    static constexpr int kSections = 4;
     static constexpr double kCutoffPerClock = 0.87;
     static constexpr double kMinCutoff = 300.0;         // Hz
     static constexpr double kMaxCutoffPerRate = 0.45;
@@ -65,13 +80,6 @@ private:
     static constexpr double kDamping[kSections] = { 1.9615535504119261, 1.662952738883161,
                                                     1.1111358030178449, 0.39017995099339814 };
 
-    // The two integrator states of one section.
-    struct Section
-    {
-        double s1 = 0.0;
-        double s2 = 0.0;
-    };
-
     void setCutoff (double fc) noexcept
     {
         cutoff = fc;
@@ -80,7 +88,6 @@ private:
             denominator[i] = 1.0 + g * (g + kDamping[i]);
     }
 
-    Section sections[kSections] = {};
     double sampleRate;
     double cutoff = kNoCutoff;
     double g = 0.0;

@@ -13,10 +13,19 @@ struct ReverseEngineProbe;
 // What follows the taps and what drives the clock's wander: the tone
 // low-pass whose cut-off falls as the window grows, the fixed output
 // low-pass and gain, a faint white noise, and the slow random drift of the
-// recording clock. One generator drives both the drift and the noise.
+// recording clock. One generator drives both the drift and the noise. The
+// coefficients, the noise and the drift never depend on the input: channels
+// on the same clock share them, and each keeps its own two filter states.
 class OutputStage
 {
 public:
+    // One channel's filter states.
+    struct Filters
+    {
+        double tone = 0.0;
+        double output = 0.0;
+    };
+
     // The generator's first step is taken at once: each call leaves the
     // drift of the next call ready (see stepDrift).
     explicit OutputStage (double rate) noexcept : sampleRate (rate)
@@ -29,7 +38,11 @@ public:
     {
         sampleRate = newSampleRate;
         outputCoeff = 1.0 - std::exp (-kOutputLowPassOmega / sampleRate);
-        outputState = 0.0;
+    }
+
+    static void restartOutputLowPass (Filters& filters) noexcept
+    {
+        filters.output = 0.0;
     }
 
     // The tone's cut-off follows the window length.
@@ -52,19 +65,24 @@ public:
     }
 
     // The tone low-pass.
-    double tone (double wet) noexcept
+    double tone (Filters& filters, double wet) const noexcept
     {
-        toneState = toneState + (wet - toneState) * toneCoeff;
-        return toneState;
+        filters.tone = filters.tone + (wet - filters.tone) * toneCoeff;
+        return filters.tone;
+    }
+
+    // Steps the generator for this call's noise, the same for every channel.
+    double nextNoise() noexcept
+    {
+        generator = step (generator);
+        return ((generator >> kNoiseShift) * kNoiseUnit - 1.0) * kNoiseLevel;
     }
 
     // The output low-pass, gain and noise: the engine's result.
-    float finish (double x) noexcept
+    float finish (Filters& filters, double x, double noise) const noexcept
     {
-        generator = step (generator);
-        outputState = outputState + (x - outputState) * outputCoeff;
-        const double noise = ((generator >> kNoiseShift) * kNoiseUnit - 1.0) * kNoiseLevel;
-        return static_cast<float> (noise + kOutputGain * outputState);
+        filters.output = filters.output + (x - filters.output) * outputCoeff;
+        return static_cast<float> (noise + kOutputGain * filters.output);
     }
 
     // Tone cut-off in Hz for a window length: a straight line in log frequency
@@ -114,9 +132,7 @@ private:
     }
 
     double sampleRate;
-    double outputState = 0.0;
     double outputCoeff = 0.0;
-    double toneState = 0.0;
     double toneCoeff = 0.0;
     std::uint32_t generator = kSeed;
     double drift = 0.0;

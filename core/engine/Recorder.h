@@ -3,23 +3,27 @@
 #include "engine/Quantiser.h"
 #include "engine/Slots.h"
 
-#include <algorithm>
-#include <cmath>
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 namespace quorin
 {
 
 struct ReverseEngineProbe;
 
-// The sampler's memory: stores each quantised input sample into every slot
-// of the ring its position passes. The position
-// is never wrapped; it is reduced only to index the ring and to find the
-// phase inside the current window.
+// The sampler's memory: a ring of slots for each channel and one write
+// position that moves on with the clock. Each quantised input sample goes
+// into every slot the position passes. The position is never wrapped; it is
+// reduced only to index the ring and to find the phase inside the current
+// window. The position does not depend on the input, so one recorder can
+// serve the rings of several channels that run on the same clock.
 class Recorder
 {
 public:
+    // One channel's recording, slot by slot.
+    using Ring = std::array<float, Slots::kBufferSlots>;
+
     // The whole multiple of the window at or just below the write position,
     // and its slot in the ring.
     struct WindowStart
@@ -28,11 +32,23 @@ public:
         int index = 0;
     };
 
-    // Empties the ring and puts the position back at 0, so a window starts now.
+    // The slots one step of the position passed: `count` slots, from the one
+    // after ring index `after` on.
+    struct Passed
+    {
+        int after = 0;
+        int count = 0;
+    };
+
+    // Puts the position back at 0, so a window starts now.
     void restart() noexcept
     {
-        std::fill (std::begin (ring), std::end (ring), 0.0f);
         moveTo (0.0);
+    }
+
+    static void clear (Ring& ring) noexcept
+    {
+        ring.fill (0.0f);
     }
 
     // Puts the position elsewhere without recording anything.
@@ -46,28 +62,39 @@ public:
         windowStart.index = Slots::ringIndex (Slots::floorToSlot (windowStart.position));
     }
 
-    // Moves the position on by `slots` and records the input into every slot
-    // it passes. Past a whole ring's worth only the last kBufferSlots slots
-    // would survive, so only those are written.
-    void advance (float input, double slots) noexcept
+    // Moves the position on by `slots` and returns the slots it passed, for
+    // record(). Past a whole ring's worth only the last kBufferSlots slots
+    // would survive, so only those count.
+    Passed advance (double slots) noexcept
     {
         writePos += slots;
         const std::int64_t slot = Slots::floorToSlot (writePos);
         const std::int64_t passed = slot - lastSlot;
-        if (passed > 0)
+        if (passed <= 0)
+            return { lastIndex, 0 };
+
+        const Passed result { passed >= Slots::kBufferSlots ? Slots::ringIndex (slot) : lastIndex,
+                              passed < Slots::kBufferSlots ? static_cast<int> (passed) : Slots::kBufferSlots };
+        lastSlot = slot;
+        lastIndex = Slots::wrapIndex (result.after + result.count);
+        return result;
+    }
+
+    // Stores each channel's quantised input into every slot a step passed.
+    template <std::size_t channels>
+    void record (const Passed& passed, const std::array<Ring*, channels>& rings, const std::array<float, channels>& inputs) const noexcept
+    {
+        if (passed.count == 0)
+            return;
+        std::array<float, channels> q;
+        for (std::size_t c = 0; c < channels; ++c)
+            q[c] = (*quantiser) (inputs[c]);
+        int index = passed.after;
+        for (int i = 0; i < passed.count; ++i)
         {
-            const float q = quantiser (input);
-            int index = lastIndex;
-            if (passed >= Slots::kBufferSlots)
-                index = Slots::ringIndex (slot);
-            const int count = passed < Slots::kBufferSlots ? static_cast<int> (passed) : Slots::kBufferSlots;
-            for (int i = 0; i < count; ++i)
-            {
-                index = index + 1 < Slots::kBufferSlots ? index + 1 : 0;
-                ring[index] = q;
-            }
-            lastSlot = slot;
-            lastIndex = index;
+            index = index + 1 < Slots::kBufferSlots ? index + 1 : 0;
+            for (std::size_t c = 0; c < channels; ++c)
+                (*rings[c])[(std::size_t) index] = q[c];
         }
     }
 
@@ -92,18 +119,14 @@ public:
     // The start of the window of the position phaseAt() was last asked about.
     const WindowStart& currentWindowStart() const noexcept { return windowStart; }
 
-    float slot (int index) const noexcept { return ring[index]; }
-
 private:
     friend struct ReverseEngineProbe;
-
 
     double writePos = 0.0;
     std::int64_t lastSlot = 0;   // the slot under writePos
     int lastIndex = 0;           // its ring index
     WindowStart windowStart;     // at most writePos, less than a window below it
-    const Quantiser& quantiser = Quantiser::shared();
-    float ring[Slots::kBufferSlots] = {};
+    const Quantiser* quantiser = &Quantiser::shared();
 };
 
 } // namespace quorin

@@ -8,7 +8,9 @@
 #include "rules/Window.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace quorin
@@ -22,7 +24,8 @@ struct ReverseEngineProbe;
 // recording back reversed through up to kMaxRepeats taps, and runs the sum
 // through the tone, clock-following and output low-passes before adding a
 // faint noise. The ring lives inside the object so the audio thread never
-// allocates; the processor keeps its engines by value.
+// allocates; the processor keeps its engines by value. The two engines of a
+// stereo pair share all but their signal, and processInStep runs them as one.
 //
 // The arithmetic (order of operations, precision, rounding, the three forms
 // of pi, the generator) is the product's sound. Values that depend only on
@@ -51,29 +54,34 @@ public:
     // kMinSampleRate cannot come from a device; the previous rate is kept.
     void prepare (double newSampleRate) noexcept
     {
-        if (std::isfinite (newSampleRate) && newSampleRate >= kMinSampleRate)
-            sampleRate = newSampleRate;
-
-        output.prepare (sampleRate);
-        recorder.restart();
-        taps.prepare (sampleRate);
-        lowPass.setSampleRate (sampleRate);
-        forgetComingCall();
+        common.prepare (newSampleRate, channel);
     }
 
     // One input sample in, one wet sample out. seconds is the window length,
     // speed the playback ratio of the reversed read, repeats the number of taps.
     float process (float input, double seconds, double speed, int repeats) noexcept
     {
-        if (! (seconds == windowSeconds && speed == lastSpeed))
-            takeControls (seconds, speed);
+        return common.process<1> ({ &channel }, { input }, seconds, speed, repeats)[0];
+    }
 
-        recorder.advance (input, coming.slots);
-        const double wet = taps.mix (recorder, coming.reads, std::clamp (repeats, 1, kMaxRepeats));
-        const float result = output.finish (lowPass.process (output.tone (wet)));
-        output.stepDrift();
-        setUpComingCall();
-        return result;
+    // Two engines in step each take one sample: `first` and `second` give
+    // exactly what their own process calls would. Two engines are in step
+    // when they were constructed, prepared and called alike (the same rates,
+    // controls and number of calls; the input does not count): all they hold
+    // but their channel's signal is then the same, so the clock, the reads,
+    // the gains and the coefficients are worked out once, on `first`, and the
+    // two channels' filters run side by side. `second` is left behind in all
+    // but its signal until catchUpWith (first).
+    static std::array<float, 2> processInStep (ReverseEngine& first, ReverseEngine& second, std::array<float, 2> inputs,
+                                               double seconds, double speed, int repeats) noexcept
+    {
+        return first.common.process<2> ({ &first.channel, &second.channel }, inputs, seconds, speed, repeats);
+    }
+
+    // Takes over what an engine in step worked out for both (see processInStep).
+    void catchUpWith (const ReverseEngine& first) noexcept
+    {
+        common = first.common;
     }
 
     // Free window length for a CLOCK value (the rule lives with the other control rules).
@@ -85,71 +93,138 @@ private:
     static constexpr double kDefaultSampleRate = 48000.0;
     static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();   // equals no window
 
-    // A window or speed that differs from the last call's. A window that is
-    // not a positive finite number cannot come from the controls (they pass
-    // an exponential). Taking it would put an infinity or a NaN into the slot
-    // arithmetic and, through the filters that prepare never clears, into
-    // every later output. Such a window keeps the last valid one; a positive
-    // one shorter than kMinSeconds is held at kMinSeconds. A speed that is not
-    // finite keeps the last valid one too, and a huge one is limited.
-    void takeControls (double seconds, double speed) noexcept
+    // What carries one channel's signal: the recording and the filter states.
+    struct Channel
     {
-        if (seconds >= kMinSeconds && seconds <= std::numeric_limits<double>::max())
-            lastSeconds = seconds;
-        else if (seconds > 0.0 && std::isfinite (seconds))
-            lastSeconds = kMinSeconds;
-
-        if (std::fabs (speed) <= kMaxSpeed)
-            lastSpeed = speed;
-        else if (std::isfinite (speed))
-            lastSpeed = std::clamp (speed, -kMaxSpeed, kMaxSpeed);
-
-        if (lastSeconds != windowSeconds)
-        {
-            windowSeconds = lastSeconds;
-            windowClockRate = kWindowSlots / windowSeconds;
-            output.setWindow (windowSeconds);
-        }
-        setUpComingCall();
-    }
-
-    // What the coming call will do, worked out as soon as it is known: its
-    // clock rate and the cut-off that follows it, how far it moves the
-    // recorder, and where and how the taps read. Most calls keep the window and the
-    // speed, so each call sets up the next one while its own filters run, and
-    // the long chain of dependent steps from the drift to the read is off
-    // the next call's path.
-    void setUpComingCall() noexcept
-    {
-        const double clockRate = windowClockRate * (1.0 + output.currentDrift());
-        coming.slots = clockRate / sampleRate;
-        const double position = recorder.position() + coming.slots;
-        Taps::plan (coming.reads, recorder, position, recorder.phaseAt (position), lastSpeed);
-        lowPass.setClockRate (clockRate);
-    }
-
-    // The state moved behind the coming call's back; the next call sets it up afresh.
-    void forgetComingCall() noexcept
-    {
-        windowSeconds = kUnset;
-    }
-
-    struct ComingCall
-    {
-        double slots = 0.0;   // the recorder's step
-        Taps::Reads reads;
+        Taps::LowPasses taps {};
+        OutputStage::Filters output;
+        ClockFollowingLowPass::Sections lowPass {};
+        Recorder::Ring ring {};
     };
 
-    double sampleRate = kDefaultSampleRate;
-    double lastSeconds = kFallbackSeconds;   // the last valid window
-    double lastSpeed = 1.0;                  // the last valid speed
-    double windowSeconds = kUnset;           // the window the clock and the tone are set for
-    double windowClockRate = 0.0;            // slots per second, before the drift
-    ComingCall coming;
-    OutputStage output { kDefaultSampleRate };
-    Taps taps { kDefaultSampleRate };
-    ClockFollowingLowPass lowPass { kDefaultSampleRate };
-    Recorder recorder;
+    // Everything else: the clock and its drift, the recorder's position, the
+    // reads, the tap gains and every coefficient. None of it depends on the
+    // input, so it can drive any number of channels on the same clock.
+    class Common
+    {
+    public:
+        void prepare (double newSampleRate, Channel& channel) noexcept
+        {
+            if (std::isfinite (newSampleRate) && newSampleRate >= kMinSampleRate)
+                sampleRate = newSampleRate;
+
+            output.prepare (sampleRate);
+            OutputStage::restartOutputLowPass (channel.output);
+            recorder.restart();
+            Recorder::clear (channel.ring);
+            taps.prepare (sampleRate);
+            Taps::clear (channel.taps);
+            lowPass.setSampleRate (sampleRate);
+            forgetComingCall();
+        }
+
+        template <std::size_t channels>
+        std::array<float, channels> process (const std::array<Channel*, channels>& each, const std::array<float, channels>& inputs,
+                                             double seconds, double speed, int repeats) noexcept
+        {
+            if (! (seconds == windowSeconds && speed == lastSpeed))
+                takeControls (seconds, speed);
+
+            std::array<Recorder::Ring*, channels> rings;
+            Taps::Channels<channels> tapChannels;
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                rings[c] = &each[c]->ring;
+                tapChannels.rings[c] = &each[c]->ring;
+                tapChannels.lowPasses[c] = &each[c]->taps;
+            }
+
+            recorder.record (recorder.advance (coming.slots), rings, inputs);
+            const auto wet = taps.mix (tapChannels, coming.reads, std::clamp (repeats, 1, kMaxRepeats));
+            std::array<double, channels> filtered;
+            for (std::size_t c = 0; c < channels; ++c)
+                filtered[c] = lowPass.process (each[c]->lowPass, output.tone (each[c]->output, wet[c]));
+            const double noise = output.nextNoise();
+            std::array<float, channels> results;
+            for (std::size_t c = 0; c < channels; ++c)
+                results[c] = output.finish (each[c]->output, filtered[c], noise);
+            output.stepDrift();
+            setUpComingCall();
+            return results;
+        }
+
+        // The state moved behind the coming call's back; the next call sets it up afresh.
+        void forgetComingCall() noexcept
+        {
+            windowSeconds = kUnset;
+        }
+
+    private:
+        friend struct ReverseEngineProbe;
+
+        // A window or speed that differs from the last call's. A window that is
+        // not a positive finite number cannot come from the controls (they pass
+        // an exponential). Taking it would put an infinity or a NaN into the slot
+        // arithmetic and, through the filters that prepare never clears, into
+        // every later output. Such a window keeps the last valid one; a positive
+        // one shorter than kMinSeconds is held at kMinSeconds. A speed that is not
+        // finite keeps the last valid one too, and a huge one is limited.
+        void takeControls (double seconds, double speed) noexcept
+        {
+            if (seconds >= kMinSeconds && seconds <= std::numeric_limits<double>::max())
+                lastSeconds = seconds;
+            else if (seconds > 0.0 && std::isfinite (seconds))
+                lastSeconds = kMinSeconds;
+
+            if (std::fabs (speed) <= kMaxSpeed)
+                lastSpeed = speed;
+            else if (std::isfinite (speed))
+                lastSpeed = std::clamp (speed, -kMaxSpeed, kMaxSpeed);
+
+            if (lastSeconds != windowSeconds)
+            {
+                windowSeconds = lastSeconds;
+                windowClockRate = kWindowSlots / windowSeconds;
+                output.setWindow (windowSeconds);
+            }
+            setUpComingCall();
+        }
+
+        // What the coming call will do, worked out as soon as it is known: its
+        // clock rate and the cut-off that follows it, how far it moves the
+        // recorder, and where and how the taps read. Most calls keep the window and the
+        // speed, so each call sets up the next one while its own filters run, and
+        // the long chain of dependent steps from the drift to the read is off
+        // the next call's path.
+        void setUpComingCall() noexcept
+        {
+            const double clockRate = windowClockRate * (1.0 + output.currentDrift());
+            coming.slots = clockRate / sampleRate;
+            const double position = recorder.position() + coming.slots;
+            Taps::plan (coming.reads, recorder, position, recorder.phaseAt (position), lastSpeed);
+            lowPass.setClockRate (clockRate);
+        }
+
+        struct ComingCall
+        {
+            double slots = 0.0;   // the recorder's step
+            Taps::Reads reads;
+        };
+
+        double sampleRate = kDefaultSampleRate;
+        double lastSeconds = kFallbackSeconds;   // the last valid window
+        double lastSpeed = 1.0;                  // the last valid speed
+        double windowSeconds = kUnset;           // the window the clock and the tone are set for
+        double windowClockRate = 0.0;            // slots per second, before the drift
+        ComingCall coming;
+        OutputStage output { kDefaultSampleRate };
+        Taps taps { kDefaultSampleRate };
+        ClockFollowingLowPass lowPass { kDefaultSampleRate };
+        Recorder recorder;
+    };
+
+    Common common;
+    Channel channel;
 };
 
 } // namespace quorin

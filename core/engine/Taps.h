@@ -4,7 +4,9 @@
 #include "engine/Slots.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <type_traits>
 
@@ -17,11 +19,24 @@ struct ReverseEngineProbe;
 // spaced a window apart, each with a gain that glides towards its level and,
 // from the first repeat on, a one-pole low-pass that darkens it. At the end
 // of every window the read jumps back; an equal-power crossfade over the
-// window's last part hides the jump.
+// window's last part hides the jump. Where the taps read and how loud they
+// are never depends on the input, so one Taps can read the rings of several
+// channels on the same clock, each channel with its own low-pass states.
 class Taps
 {
 public:
     static constexpr int kMaxRepeats = 10;
+
+    // One channel's low-pass state per tap; entry 0 is unused, tap 0 is not filtered.
+    using LowPasses = std::array<double, kMaxRepeats>;
+
+    // What the taps of `channels` channels read from and filter with.
+    template <std::size_t channels>
+    struct Channels
+    {
+        std::array<const Recorder::Ring*, channels> rings;
+        std::array<LowPasses*, channels> lowPasses;
+    };
 
     // Where one read falls in the ring, tap after tap: tap k reads 7520 k
     // slots further back than tap 0. Once the read is nine windows into the
@@ -93,7 +108,6 @@ public:
     {
         setLowPasses (sampleRate);
         gainCoeff = 1.0 - std::exp (-1.0 / (sampleRate * kGainSmoothingSeconds));
-        std::fill (std::begin (lowPassState), std::end (lowPassState), 0.0);
         std::fill (std::begin (gain), std::end (gain), 0.0);
         gain[0] = 1.0;
         settledActiveTaps = kGainsMoving;
@@ -114,17 +128,27 @@ public:
         }
     }
 
-    // The sum of the taps, read as planned. activeTaps is 1 to kMaxRepeats.
-    double mix (const Recorder& recorder, const Reads& reads, int activeTaps) noexcept
+    // A channel's taps start again from silence.
+    static void clear (LowPasses& lowPasses) noexcept
+    {
+        lowPasses.fill (0.0);
+    }
+
+    // The sum of the taps of each channel, read as planned. activeTaps is 1 to kMaxRepeats.
+    template <std::size_t channels>
+    std::array<double, channels> mix (const Channels<channels>& each, const Reads& reads, int activeTaps) noexcept
     {
         if (activeTaps != settledActiveTaps)
             moveGains (activeTaps);
 
         if (reads.crossfading || tapsToVisit > 1)
-            return mixAll (recorder, reads);
+            return mixAll (each, reads);
 
         // The usual case at one repeat: tap 0 alone, outside the crossfade.
-        return double (recorder.slot (reads.main.ringIndex())) * gain[0];
+        std::array<double, channels> wet;
+        for (std::size_t c = 0; c < channels; ++c)
+            wet[c] = double ((*each.rings[c])[(std::size_t) reads.main.ringIndex()]) * gain[0];
+        return wet;
     }
 
     // How far behind the write position the main read of tap 0 lies.
@@ -199,27 +223,34 @@ private:
 
     // Any number of taps, in or out of the crossfade. Out of line, so the
     // short path of a single tap stays short.
-    [[gnu::noinline]] double mixAll (const Recorder& recorder, const Reads& reads) noexcept
+    template <std::size_t channels>
+    [[gnu::noinline]] std::array<double, channels> mixAll (const Channels<channels>& each, const Reads& reads) noexcept
     {
-        return reads.crossfading ? sum<true> (recorder, reads) : sum<false> (recorder, reads);
+        return reads.crossfading ? sum<true> (each, reads) : sum<false> (each, reads);
     }
 
-    // The sum of the sounding taps, added up in tap order.
-    template <bool crossfading>
-    double sum (const Recorder& recorder, const Reads& reads) noexcept
+    // The sum of the sounding taps, added up in tap order. Each tap's read
+    // position is worked out once for all channels.
+    template <bool crossfading, std::size_t channels>
+    std::array<double, channels> sum (const Channels<channels>& each, const Reads& reads) noexcept
     {
         int mainIndex = reads.main.ringIndex();
         int secondIndex = reads.second.ringIndex();
-        auto tapValue = [&]
+        auto tapValue = [&] (std::size_t c)
         {
-            const double v = double (recorder.slot (mainIndex));
+            const auto& ring = *each.rings[c];
+            const double v = double (ring[(std::size_t) mainIndex]);
             if constexpr (crossfading)
-                return double (recorder.slot (secondIndex)) * reads.fadeIn + v * reads.fadeOut;
+                return double (ring[(std::size_t) secondIndex]) * reads.fadeIn + v * reads.fadeOut;
             return v;
         };
 
-        double wet = 0.0;
-        wet += tapValue() * gain[0];
+        std::array<double, channels> wet;
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            wet[c] = 0.0;
+            wet[c] += tapValue (c) * gain[0];
+        }
         auto addTap = [&] (int k, auto everyTapSounds)
         {
             mainIndex = reads.main.tapIndex (k, mainIndex);
@@ -228,9 +259,13 @@ private:
             if constexpr (! decltype (everyTapSounds)::value)
                 if ((soundingTaps >> k & 1u) == 0)
                     return;
-            const double v = tapValue();
-            lowPassState[k] = lowPassState[k] + (v - lowPassState[k]) * lowPassCoeff[k];
-            wet += lowPassState[k] * gain[k];
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                const double v = tapValue (c);
+                double& state = (*each.lowPasses[c])[(std::size_t) k];
+                state = state + (v - state) * lowPassCoeff[k];
+                wet[c] += state * gain[k];
+            }
         };
         if (soundingTaps == (1u << tapsToVisit) - 1u)   // the usual case: no silent tap in between
             for (int k = 1; k < tapsToVisit; ++k)
@@ -242,7 +277,6 @@ private:
     }
 
     double gain[kMaxRepeats] = {};
-    double lowPassState[kMaxRepeats] = {};               // entry 0 unused: tap 0 is not filtered
     double gainCoeff = 0.0;
     double targets[kMaxRepeats + 1][kMaxRepeats] = {};   // [active taps][tap]: 0 for an inactive tap
     double lowPassCoeff[kMaxRepeats] = {};               // 1 - c of each tap's low-pass

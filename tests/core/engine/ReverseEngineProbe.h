@@ -14,29 +14,28 @@ struct ReverseEngineProbe
 {
     explicit ReverseEngineProbe (ReverseEngine& e) : engine (e) {}
 
-    using Ring = float[Slots::kBufferSlots];
-    Ring& ring() const { return engine.recorder.ring; }
+    Recorder::Ring& ring() const { return engine.channel.ring; }
 
-    double writePos() const { return engine.recorder.writePos; }
+    double writePos() const { return engine.common.recorder.writePos; }
     void setWritePos (double position) const
     {
-        engine.recorder.moveTo (position);
-        engine.forgetComingCall();
+        engine.common.recorder.moveTo (position);
+        engine.common.forgetComingCall();
     }
 
-    double gain (int tap) const { return engine.taps.gain[tap]; }
+    double gain (int tap) const { return engine.common.taps.gain[tap]; }
     void setGain (int tap, double value) const
     {
-        engine.taps.gain[tap] = value;
-        engine.taps.settledActiveTaps = Taps::kGainsMoving;
+        engine.common.taps.gain[tap] = value;
+        engine.common.taps.settledActiveTaps = Taps::kGainsMoving;
     }
-    double tapLowPassState (int tap) const { return engine.taps.lowPassState[tap]; }
+    double tapLowPassState (int tap) const { return engine.channel.taps[(size_t) tap]; }
 
-    std::uint32_t generator() const { return engine.output.generator; }
-    double drift() const { return engine.output.drift; }
-    double toneState() const { return engine.output.toneState; }
-    double lastSectionState() const { return engine.lowPass.sections[3].s2; }
-    double sampleRate() const { return engine.sampleRate; }
+    std::uint32_t generator() const { return engine.common.output.generator; }
+    double drift() const { return engine.common.output.drift; }
+    double toneState() const { return engine.channel.output.tone; }
+    double lastSectionState() const { return engine.channel.lowPass[3].s2; }
+    double sampleRate() const { return engine.common.sampleRate; }
 
     ReverseEngine& engine;
 };
