@@ -133,47 +133,62 @@ int BlockProcessor::process (float* const* channels, int numChannels, int numSam
         enginesInStep = false;
 
     if (engineChannels == kEngineChannels && enginesInStep && apart (channels[0], channels[1], numSamples))
-    {
-        float* const left = channels[0];
-        float* const right = channels[1];
-        forEachSample (numSamples, targets, [&] (int s)
-        {
-            const std::array<float, 2> dry { left[s], right[s] };
-            const auto wet = ReverseEngine::processInStep (engines[0], engines[1], dry, windowSeconds, smoothedSpeedRatio, repeats);
-            left[s] = blend (wet[0], dry[0]);
-            right[s] = blend (wet[1], dry[1]);
-        });
-        engines[1].catchUpWith (engines[0]);
-    }
+        runInStep (channels[0], channels[1], numSamples, targets, repeats);
     else
-    {
-        forEachSample (numSamples, targets, [&] (int s)
-        {
-            for (int ch = 0; ch < engineChannels; ++ch)
-            {
-                float& sample = channels[ch][s];
-                const float dry = sample;
-                sample = blend (engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats), dry);
-            }
-        });
-    }
+        runOneByOne (channels, engineChannels, numSamples, targets, repeats);
     return window.division;
 }
 
+// Each loop on its own, out of line: inlined together they crowd the
+// registers of the one that runs.
+void BlockProcessor::runInStep (float* left, float* right, int numSamples, const Targets& targets, int repeats) noexcept
+{
+    forEachSample (numSamples, targets, [&] (int s)
+    {
+        const std::array<float, 2> dry { left[s], right[s] };
+        const auto wet = ReverseEngine::processInStep (engines[0], engines[1], dry, windowSeconds, smoothedSpeedRatio, repeats);
+        left[s] = blend (wet[0], dry[0]);
+        right[s] = blend (wet[1], dry[1]);
+    });
+    engines[1].catchUpWith (engines[0]);
+}
+
+void BlockProcessor::runOneByOne (float* const* channels, int engineChannels, int numSamples, const Targets& targets, int repeats) noexcept
+{
+    forEachSample (numSamples, targets, [&] (int s)
+    {
+        for (int ch = 0; ch < engineChannels; ++ch)
+        {
+            float& sample = channels[ch][s];
+            const float dry = sample;
+            sample = blend (engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats), dry);
+        }
+    });
+}
+
 // The smoothers glide once per sample, before and independently of the
-// channels, so every channel sees the same controls.
+// channels, so every channel sees the same controls. A step that moves none
+// of them leaves them where they are for the rest of the block (the same
+// targets, the same coefficients), so once the controls have settled the
+// block stops stepping them.
 template <typename Channels>
 void BlockProcessor::forEachSample (int numSamples, const Targets& targets, Channels&& processChannels) noexcept
 {
-    for (int s = 0; s < numSamples; ++s)
+    int s = 0;
+    while (s < numSamples)
     {
+        const std::array<double, 4> before { smoothedLogSeconds, smoothedSpeedRatio, smoothedMix, smoothedGain };
         glide (smoothedLogSeconds, targets.logSeconds, windowCoeff);
         glide (smoothedSpeedRatio, targets.speedRatio, speedCoeff);
         glide (smoothedMix, targets.mix, fastCoeff);
         glide (smoothedGain, targets.gain, fastCoeff);
         updateDerived();
-        processChannels (s);
+        processChannels (s++);
+        if (before == std::array<double, 4> { smoothedLogSeconds, smoothedSpeedRatio, smoothedMix, smoothedGain })
+            break;
     }
+    for (; s < numSamples; ++s)
+        processChannels (s);
 }
 
 // The equal-power blend of dry and wet, times the output gain. A NaN or

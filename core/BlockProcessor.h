@@ -49,6 +49,8 @@ private:
     void setRate (double sampleRate) noexcept;
     void restartBrokenSmoothers (const Targets&) noexcept;
     void updateDerived() noexcept;
+    [[gnu::noinline]] void runInStep (float* left, float* right, int numSamples, const Targets&, int repeats) noexcept;
+    [[gnu::noinline]] void runOneByOne (float* const* channels, int engineChannels, int numSamples, const Targets&, int repeats) noexcept;
     template <typename Channels>
     void forEachSample (int numSamples, const Targets&, Channels&& processChannels) noexcept;
     float blend (float wet, float dry) const noexcept;

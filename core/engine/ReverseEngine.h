@@ -59,7 +59,7 @@ public:
 
     // One input sample in, one wet sample out. seconds is the window length,
     // speed the playback ratio of the reversed read, repeats the number of taps.
-    float process (float input, double seconds, double speed, int repeats) noexcept
+    [[gnu::always_inline]] float process (float input, double seconds, double speed, int repeats) noexcept
     {
         return common.process<1> ({ &channel }, { input }, seconds, speed, repeats)[0];
     }
@@ -72,8 +72,9 @@ public:
     // the gains and the coefficients are worked out once, on `first`, and the
     // two channels' filters run side by side. `second` is left behind in all
     // but its signal until catchUpWith (first).
-    static std::array<float, 2> processInStep (ReverseEngine& first, ReverseEngine& second, std::array<float, 2> inputs,
-                                               double seconds, double speed, int repeats) noexcept
+    [[gnu::always_inline]] static std::array<float, 2> processInStep (ReverseEngine& first, ReverseEngine& second,
+                                                                      std::array<float, 2> inputs,
+                                                                      double seconds, double speed, int repeats) noexcept
     {
         return first.common.process<2> ({ &first.channel, &second.channel }, inputs, seconds, speed, repeats);
     }
@@ -108,24 +109,27 @@ private:
     class Common
     {
     public:
-        void prepare (double newSampleRate, Channel& channel) noexcept
+        void prepare (double newSampleRate, Channel& signal) noexcept
         {
             if (std::isfinite (newSampleRate) && newSampleRate >= kMinSampleRate)
                 sampleRate = newSampleRate;
 
             output.prepare (sampleRate);
-            OutputStage::restartOutputLowPass (channel.output);
+            OutputStage::restartOutputLowPass (signal.output);
             recorder.restart();
-            Recorder::clear (channel.ring);
+            Recorder::clear (signal.ring);
             taps.prepare (sampleRate);
-            Taps::clear (channel.taps);
+            Taps::clear (signal.taps);
             lowPass.setSampleRate (sampleRate);
             forgetComingCall();
         }
 
+        // Inlined, as process and processInStep are: the arrays of channels
+        // then cost nothing, and no call divides the loop of a block.
         template <std::size_t channels>
-        std::array<float, channels> process (const std::array<Channel*, channels>& each, const std::array<float, channels>& inputs,
-                                             double seconds, double speed, int repeats) noexcept
+        [[gnu::always_inline]] std::array<float, channels> process (const std::array<Channel*, channels>& each,
+                                                                    const std::array<float, channels>& inputs,
+                                                                    double seconds, double speed, int repeats) noexcept
         {
             if (! (seconds == windowSeconds && speed == lastSpeed))
                 takeControls (seconds, speed);
