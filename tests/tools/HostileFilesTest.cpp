@@ -41,6 +41,7 @@ struct WavHeader
     std::int64_t frames = 4800;                 // of audio actually written
     std::optional<std::uint32_t> declaredData;  // the data chunk's size, if not what is written
     std::optional<std::uint32_t> extraChunk;    // a "LIST" chunk of this declared size and no bytes, before the data
+    std::int64_t mostBytes = 1 << 24;           // of audio written, so a header declaring a huge file stays small
 
     std::string bytes() const
     {
@@ -48,7 +49,7 @@ struct WavHeader
         const auto u32 = [&out] (std::uint32_t v) { for (int i = 0; i < 4; ++i) out += char ((v >> (8 * i)) & 0xFF); };
         const auto u16 = [&out] (std::uint32_t v) { for (int i = 0; i < 2; ++i) out += char ((v >> (8 * i)) & 0xFF); };
         const auto blockAlign = channels * bits / 8;
-        const auto dataBytes = (std::uint32_t) std::min<std::int64_t> (frames * blockAlign, 1 << 24);
+        const auto dataBytes = (std::uint32_t) std::min<std::int64_t> (frames * blockAlign, mostBytes);
 
         out += "RIFF";
         u32 (36 + dataBytes);
@@ -242,9 +243,12 @@ TEST (HostileFiles, NonFiniteInputIsCountedAndRenderedAsSilence)
 TEST (HostileFiles, ASignalEndsARenderWithinASecond)
 {
     Folder folder;
+    // 40 s at 768 kHz, a 123 MB file: the renderer needs seconds for it
+    // however fast the engine is, so the signal always finds it working.
     WavHeader longInput;
     longInput.rate = 768000;
-    longInput.frames = 768000 * 4;   // a 12 MB file the renderer needs a second or more for
+    longInput.frames = 768000 * 40;
+    longInput.mostBytes = longInput.frames * 4;
     writeBytes (folder["long.wav"], longInput.bytes());
 
     for (const int sig : { SIGINT, SIGTERM })
