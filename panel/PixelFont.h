@@ -30,8 +30,10 @@ inline constexpr Glyph kG[] {
 
 // The strip's further glyphs, after the readouts' own: what the tooltips
 // spell. The middle dot is keyed by the second byte of its UTF-8 form; the
-// first byte has no glyph and takes no room.
+// first byte has no glyph and takes no room. So is the minus sign of the
+// hosts' "−inf dB", drawn with the readouts' minus: by its last byte.
 inline constexpr char kMiddleDot = '\xb7';
+inline constexpr char kMinusSign = '\x92';
 inline constexpr Glyph kLabelG[] {
     { 'A', 103, 5, 0, 6.0f }, { 'B', 109, 5, 0, 6.0f }, { 'C', 115, 5, 0, 6.0f }, { 'D', 121, 5, 0, 6.0f },
     { 'E', 127, 5, 0, 6.0f }, { 'I', 133, 5, 0, 6.0f }, { 'L', 139, 5, 0, 6.0f }, { 'M', 145, 5, 0, 6.0f },
@@ -62,6 +64,9 @@ inline const Glyph* findGlyph (char c) noexcept
 // Labels may use every glyph of the strip.
 inline const Glyph* findLabelGlyph (char c) noexcept
 {
+    if (c == kMinusSign)
+        c = '-';
+
     if (const auto* g = findGlyph (c))
         return g;
 

@@ -2,6 +2,7 @@
 
 #include "PanelGeometry.h"
 #include "rules/Controls.h"
+#include "rules/Parameters.h"
 #include "rules/Window.h"
 #include "rules/ValueTexts.h"
 
@@ -11,14 +12,22 @@ namespace quorin
 {
 namespace
 {
-juce::String signedInteger (long n)
+juce::String utf8 (const std::string& text)
 {
-    return n > 0 ? "+" + juce::String (n) : juce::String (n);
+    return juce::String::fromUTF8 (text.c_str());
 }
 
-juce::String onOff (bool on)
+// A knob's raw value from its 0..1 position (SPEED: semitones).
+float rawKnobValue (int knob, float position) noexcept
 {
-    return on ? "on" : "off";
+    const auto& spec = kParameters[(size_t) knob];
+    return spec.minimum + position * (spec.maximum - spec.minimum);
+}
+
+// A control's name and its value as hosts show it: "VOLUME +0.0 dB".
+juce::String hostReading (const char* name, ParameterIndex index, float raw, const TextContext& context = {})
+{
+    return juce::String (name) + " " + utf8 (valueToText (parameterId (index), raw, context));
 }
 
 // Whole numbers without a point, others with one decimal: "120", "92.5".
@@ -28,31 +37,15 @@ juce::String tempoText (double bpm)
     return tenths == std::round (tenths) ? juce::String ((long) tenths) : juce::String (tenths, 1);
 }
 
-// One decimal and a sign, with zero counted as positive: "+0.0", "-6.5".
-juce::String signedOneDecimal (double x)
-{
-    const double tenths = std::round (x * 10.0) / 10.0;
-    return (tenths >= 0.0 ? "+" : "-") + juce::String (std::abs (tenths), 1);
-}
-
-juce::String clockTooltip (const PanelState& live, double tempo)
-{
-    const float clock = live.knobs[kClockKnob];
-    const auto window = quorin::chooseWindow (clock, live.sync, tempo);
-    const auto value = live.sync && window.division >= 0 ? juce::String (kDivLabels[(size_t) window.division])
-                                                         : readoutText (kClockKnob, clock, false, -1);
-    return "CLOCK " + value + " " + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " "
-           + juce::String (window.seconds, 2) + " s window";
-}
-
 juce::String syncTooltip (const PanelState& live, double tempo)
 {
+    const auto reading = hostReading ("SYNC", kSyncIndex, live.sync ? 1.0f : 0.0f);
     if (! live.sync)
-        return "SYNC off";
+        return reading;
 
-    const auto window = quorin::chooseWindow (live.knobs[kClockKnob], true, tempo);
+    const auto window = chooseWindow (live.knobs[kClockKnob], true, tempo);
     if (window.division < 0)
-        return "SYNC on at " + tempoText (tempo) + " BPM";
+        return reading + " at " + tempoText (tempo) + " BPM";
 
     return "SYNC " + juce::String (kDivLabels[(size_t) window.division]) + " at " + tempoText (tempo) + " BPM";
 }
@@ -69,47 +62,44 @@ juce::String readoutText (int knob, float value, bool syncOn, int division)
             return syncOn ? juce::String (divisionLabel (value, division)) : juce::String (clockRateText (value));
 
         case kSpeedKnob:
-            return signedInteger (semitonesAtKnobPosition (value));
+            return utf8 (signedInteger (semitonesAtKnobPosition (value)));
 
         case kVolumeKnob:
-            if (value < quorin::kMuteBelowVolume)
+            if (value < kMuteBelowVolume)
                 return "OFF";
-            return signedInteger (std::lround (quorin::volumeToDecibels (value)));
+            return utf8 (signedInteger (std::lround (volumeToDecibels (value))));
 
         default:
             return {};
     }
 }
 
+// The values read as the hosts' texts have them, with the control's name.
 juce::String tooltipText (int control, const PanelState& live, double tempo)
 {
     switch (control)
     {
         case kMixKnob:
-            return "MIX " + juce::String (live.knobs[kMixKnob] * 100.0, 1) + " %";
+            return hostReading ("MIX", kMixIndex, rawKnobValue (kMixKnob, live.knobs[kMixKnob]));
 
         case kClockKnob:
-            return clockTooltip (live, tempo);
+            return hostReading ("CLOCK", kClockIndex, rawKnobValue (kClockKnob, live.knobs[kClockKnob]), { live.sync, tempo })
+                 + " window";
 
         case kSpeedKnob:
-            return "SPEED " + readoutText (kSpeedKnob, live.knobs[kSpeedKnob], false, -1) + " st";
+            return hostReading ("SPEED", kSpeedIndex, rawKnobValue (kSpeedKnob, live.knobs[kSpeedKnob]));
 
         case kVolumeKnob:
-        {
-            const float volume = live.knobs[kVolumeKnob];
-            if (volume < quorin::kMuteBelowVolume)
-                return "VOLUME -inf dB";
-            return "VOLUME " + signedOneDecimal (quorin::volumeToDecibels (volume)) + " dB";
-        }
+            return hostReading ("VOLUME", kVolumeIndex, rawKnobValue (kVolumeKnob, live.knobs[kVolumeKnob]));
 
         case kRepeatsControl:
-            return "REPEATS " + juce::String (live.repeats);
+            return hostReading ("REPEATS", kRepeatsIndex, (float) live.repeats);
 
         case kSyncControl:
             return syncTooltip (live, tempo);
 
         case kBypassControl:
-            return "BYPASS " + onOff (live.bypass);
+            return hostReading ("BYPASS", kBypassIndex, live.bypass ? 1.0f : 0.0f);
 
         default:
             return {};

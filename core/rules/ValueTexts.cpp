@@ -42,11 +42,6 @@ std::string fixed (double value, int decimals, bool plusSign = false)
     return plusSign ? "+" + text : text;
 }
 
-std::string signedInteger (long n)
-{
-    return n > 0 ? "+" + std::to_string (n) : std::to_string (n);
-}
-
 //==============================================================================
 // Reading typed text.
 
@@ -395,6 +390,11 @@ std::string clockRateText (float clock)
     if (rate >= kWholeKiloHertzFrom)
         return std::to_string (std::lround (rate / 1000.0)) + "K";
     return fixed (rate / 1000.0, 1) + "K";
+}
+
+std::string signedInteger (long n)
+{
+    return n > 0 ? "+" + std::to_string (n) : std::to_string (n);
 }
 
 std::string secondsText (double seconds, int decimals)

@@ -54,8 +54,9 @@ struct TypedValue
 std::optional<TypedValue> readTypedValue (std::string_view id, std::string_view text, const TextContext& = {},
                                           BareNumber = BareNumber::displayUnit);
 
-// Pieces the tooltip shows on their own.
+// Pieces the panel's readouts show on their own.
 std::string clockRateText (float clock);      // the recording clock, as the CLOCK readout: "5.6K", "18K"
+std::string signedInteger (long);             // "+3", "0", "-12"
 // A window length, "1.3371 s"; the host texts give four decimals, enough for
 // every CLOCK step to read back as itself.
 inline constexpr int kSecondsDecimals = 4;

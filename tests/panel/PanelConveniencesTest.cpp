@@ -35,6 +35,7 @@ const juce::Point<int> kSyncAt { 390, 260 }, kBypassAt { 470, 260 }, kNowhere { 
 
 const juce::ModifierKeys kNoMods {};
 const juce::String kDot = juce::String (juce::CharPointer_UTF8 ("\xc2\xb7"));
+const juce::String kMinus = juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));   // the hosts' minus in "−inf dB"
 } // namespace
 
 //==============================================================================
@@ -240,7 +241,7 @@ TEST (PanelTooltip, ShowsAfterTheDelayInTheFontAndColoursAndHidesOnLeave)
     EXPECT_EQ (compareWithGolden (rig.panel->getCanvas(), "panel_default"), "");
 
     rig.tick();
-    const juce::String text = "MIX 50.0 %";
+    const juce::String text = "MIX 50 %";
     ASSERT_EQ (rig.panel->getTooltipText(), text);
 
     // An orange block with the text in black, a black margin around it.
@@ -275,18 +276,18 @@ TEST (PanelTooltip, ExactValuesWithUnits)
     auto syncedAt = [] (double bpm) { return [=] (PanelRig& r) { r.set ("sync", 1.0f); r.proc.syncTempo = bpm; }; };
 
     const Case cases[] {
-        { kMixAt, none, "MIX 50.0 %" },
+        { kMixAt, none, "MIX 50 %" },
         { kMixAt, at ("mix", 0.333f), "MIX 33.3 %" },
-        { kClockAt, none, "CLOCK 5.6K " + kDot + " 1.34 s window" },
-        { kClockAt, at ("clock", 1.0f), "CLOCK 18K " + kDot + " 0.42 s window" },
-        { kClockAt, syncedAt (120.0), "CLOCK 1/8 " + kDot + " 0.25 s window" },
+        { kClockAt, none, "CLOCK 5.6K " + kDot + " 1.3371 s window" },
+        { kClockAt, at ("clock", 1.0f), "CLOCK 18K " + kDot + " 0.4160 s window" },
+        { kClockAt, syncedAt (120.0), "CLOCK 1/8 " + kDot + " 0.2500 s window" },
         { kSpeedAt, at ("speed", 3.0f), "SPEED +3 st" },
         { kSpeedAt, none, "SPEED 0 st" },
         { kSpeedAt, at ("speed", -12.0f), "SPEED -12 st" },
         { kVolumeAt, none, "VOLUME +0.0 dB" },
         { kVolumeAt, at ("volume", 0.5f), "VOLUME -17.0 dB" },
         { kVolumeAt, at ("volume", 1.0f), "VOLUME +6.0 dB" },
-        { kVolumeAt, at ("volume", 0.01f), "VOLUME -inf dB" },
+        { kVolumeAt, at ("volume", 0.01f), "VOLUME " + kMinus + "inf dB" },
         { kCellAt, at ("repeats", 4.0f), "REPEATS 4" },
         { kPlusAt, none, "REPEATS 1" },
         { kSyncAt, none, "SYNC off" },
@@ -305,10 +306,11 @@ TEST (PanelTooltip, ExactValuesWithUnits)
         rig.waitForTooltip();
         EXPECT_EQ (rig.panel->getTooltipText(), c.text);
 
-        // Every character is in the font: glyphs, spaces, and the middle
-        // dot's first byte, which takes no room.
+        // Every character is in the font: glyphs, spaces, and the leading
+        // bytes of the middle dot and the minus sign, which take no room.
         for (auto* p = c.text.toRawUTF8(); *p != 0; ++p)
-            EXPECT_TRUE (*p == ' ' || *p == '\xc2' || quorinfont::findLabelGlyph (*p) != nullptr) << "no glyph for " << *p;
+            EXPECT_TRUE (*p == ' ' || *p == '\xc2' || *p == '\xe2' || *p == '\x88' || quorinfont::findLabelGlyph (*p) != nullptr)
+                << "no glyph for " << *p;
     }
 }
 
@@ -328,7 +330,7 @@ TEST (PanelTooltip, ADragOrTheKeyboardShowsTheValueAtOnce)
     keys.key (juce::KeyPress::tabKey);
     keys.key (juce::KeyPress::upKey);
     keys.tick();
-    EXPECT_EQ (keys.panel->getTooltipText(), "CLOCK 5.8K " + kDot + " 1.29 s window");
+    EXPECT_EQ (keys.panel->getTooltipText(), "CLOCK 5.8K " + kDot + " 1.2939 s window");
 
     // The mouse takes over again.
     keys.move (kNowhere);

@@ -57,6 +57,27 @@ TEST (Presets, FactoryPresetsAreNamedDescribedAndDistinct)
     EXPECT_EQ (states.size(), presets.size()) << "two factory presets set the same values";
 }
 
+// The list the build embeds the factory presets from names every preset file
+// in resources/presets: a file left out would never ship.
+TEST (Presets, EveryFactoryFileIsBuiltIn)
+{
+    const auto folder = juce::File (QUORIN_SOURCE_DIR).getChildFile ("resources/presets");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + PresetLibrary::kFileSuffix);
+    ASSERT_FALSE (files.isEmpty());
+
+    std::set<juce::String> embedded;
+    for (const auto& preset : PresetLibrary::factoryPresets())
+        embedded.insert (juce::String::toHexString (preset.data, preset.size));
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        EXPECT_EQ (embedded.count (juce::String::toHexString (bytes.getData(), (int) bytes.getSize())), 1u) << file.getFileName();
+    }
+    EXPECT_EQ ((size_t) files.size(), PresetLibrary::factoryPresets().size());
+}
+
 // Each factory preset, heard on a plucked phrase: clearly unlike the default,
 // and with a tail no longer than the one hosts are told of.
 TEST (Presets, FactoryPresetsSoundUnlikeTheDefault)
