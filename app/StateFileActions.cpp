@@ -28,28 +28,28 @@ void StateFileActions::remember (juce::PropertySet& settings, const juce::File& 
     settings.setValue (kLastFileKey, juce::String (storedPath (file.getFullPathName().toStdString())));
 }
 
-juce::Result StateFileActions::saveTo (const juce::File& file)
+// A state file saved or loaded is remembered; a failure is told with its title.
+juce::Result StateFileActions::withFile (const juce::File& file, juce::Result (*action) (QuorinProcessor&, const juce::File&),
+                                         const char* failureTitle)
 {
     auto* target = processor();
-    auto result = target != nullptr ? saveStateFile (*target, file) : juce::Result::fail ("no processor");
+    auto result = target != nullptr ? action (*target, file) : juce::Result::fail ("no processor");
 
     if (result.wasOk())
         remember (settings, file);
     else
-        tellUser (kSaveTitle, result.getErrorMessage());
+        tellUser (failureTitle, result.getErrorMessage());
     return result;
+}
+
+juce::Result StateFileActions::saveTo (const juce::File& file)
+{
+    return withFile (file, saveStateFile, kSaveTitle);
 }
 
 juce::Result StateFileActions::loadFrom (const juce::File& file)
 {
-    auto* target = processor();
-    auto result = target != nullptr ? loadStateFile (*target, file) : juce::Result::fail ("no processor");
-
-    if (result.wasOk())
-        remember (settings, file);
-    else
-        tellUser (kLoadTitle, result.getErrorMessage());
-    return result;
+    return withFile (file, loadStateFile, kLoadTitle);
 }
 
 void StateFileActions::askToSave()

@@ -35,6 +35,8 @@ public:
     static constexpr const char* kLoadTitle = "Error whilst loading";
 
 private:
+    juce::Result withFile (const juce::File&, juce::Result (*action) (QuorinProcessor&, const juce::File&), const char* failureTitle);
+
     juce::PropertySet& settings;
     std::function<QuorinProcessor*()> processor;
     TellUser tellUser;

@@ -85,18 +85,21 @@ void TempoDialog::tapAt (double timeMs)
 
 void TempoDialog::setFollowJack (bool follow)
 {
-    tempo.setSource (follow ? TempoSourceKind::jackTransport : TempoSourceKind::fixed);
-    followJack.setToggleState (follow, juce::dontSendNotification);
-    followMidi.setToggleState (false, juce::dontSendNotification);
-    if (changed)
-        changed();
+    followSource (TempoSourceKind::jackTransport, follow);
 }
 
 void TempoDialog::setFollowMidiClock (bool follow)
 {
-    tempo.setSource (follow ? TempoSourceKind::midiClock : TempoSourceKind::fixed);
-    followMidi.setToggleState (follow, juce::dontSendNotification);
-    followJack.setToggleState (false, juce::dontSendNotification);
+    followSource (TempoSourceKind::midiClock, follow);
+}
+
+// One source followed at a time: ticking one unticks the other; unticked,
+// the fixed BPM.
+void TempoDialog::followSource (TempoSourceKind source, bool on)
+{
+    tempo.setSource (on ? source : TempoSourceKind::fixed);
+    followJack.setToggleState (on && source == TempoSourceKind::jackTransport, juce::dontSendNotification);
+    followMidi.setToggleState (on && source == TempoSourceKind::midiClock, juce::dontSendNotification);
     if (changed)
         changed();
 }

@@ -45,6 +45,7 @@ public:
 
 private:
     void showBpm();
+    void followSource (TempoSourceKind, bool on);
 
     AppTempo& tempo;
     std::function<void()> changed;
