@@ -54,14 +54,14 @@ juce::String MidiControl::bindingsAsMap() const
     return midi::formatMap (router.bindings());
 }
 
-void MidiControl::learn (int control)
+void MidiControl::learnControl (int control)
 {
     router.arm (control);
     reporter.status ("MIDI learn: move a control or press a key or switch for "
                      + juce::String (midi::controlName (control)).toUpperCase());
 }
 
-void MidiControl::forget (int control)
+void MidiControl::forgetControl (int control)
 {
     auto bindings = router.bindings();
     if (bindings.forget (control) == 0)
@@ -74,16 +74,32 @@ void MidiControl::forget (int control)
         onBindingsChanged();
 }
 
-juce::String MidiControl::describe (int control) const
+std::string MidiControl::bindingText (ParameterIndex control) const
 {
-    juce::StringArray sources;
+    std::string text;
     for (const auto& binding : router.bindings())
         if (binding.control == control)
-            sources.add (midi::sourceText (binding));
-    return sources.joinIntoString (", ");
+            text += (text.empty() ? "" : ", ") + midi::sourceText (binding);
+    return text;
+}
+
+// "CC 80", "NOTE 36": the source alone, in the panel's capitals.
+std::string MidiControl::shortBindingText (ParameterIndex control) const
+{
+    std::string text;
+    for (const auto& binding : router.bindings())
+        if (binding.control == control)
+            text += (text.empty() ? "" : " / ") + std::string (binding.type == midi::SourceType::cc ? "CC " : "NOTE ")
+                  + std::to_string (binding.number);
+    return text;
 }
 
 void MidiControl::timerCallback()
+{
+    poll();
+}
+
+void MidiControl::poll()
 {
     auto* p = processor();
     if (p == nullptr)

@@ -5,6 +5,8 @@
 #include "Reporter.h"
 #include "TempoDialog.h"
 
+#include "PanelControls.h"
+
 #include "midi/ClockTempo.h"
 #include "midi/EventQueue.h"
 #include "midi/Router.h"
@@ -28,7 +30,8 @@ namespace quorin
 // moves each changed parameter once, in a gesture, as a host's automation
 // would. A flood fills the queues and the rest is dropped and counted, so
 // neither the audio nor the memory notice it.
-class MidiControl : private juce::Timer,
+class MidiControl : public ControllerLearn,
+                    private juce::Timer,
                     private juce::MidiInputCallback
 {
 public:
@@ -46,19 +49,28 @@ public:
     juce::String bindingsAsMap() const;
     int bindingCount() const noexcept { return router.bindings().size(); }
 
-    // Learn on the panel: the next CC or note received binds to the control.
-    void learn (int control);
-    void forget (int control);
-    // "cc 80 channel 1 toggle", or several joined by ", "; empty when unbound.
-    juce::String describe (int control) const;
-    bool isLearning (int control) const noexcept { return router.armedControl() == control; }
+    // Learn on the panel: the next CC or note received binds to the control
+    // (a parameter, or midi::kTapControl).
+    void learnControl (int control);
+    void forgetControl (int control);
     std::function<void()> onBindingsChanged;
+
+    // The panel's "Learn MIDI", "Forget MIDI" and tooltip.
+    void learn (ParameterIndex index) override { learnControl (index); }
+    void forget (ParameterIndex index) override { forgetControl (index); }
+    bool isLearning (ParameterIndex index) const override { return router.armedControl() == index; }
+    std::string bindingText (ParameterIndex) const override;
+    std::string shortBindingText (ParameterIndex) const override;
 
     // ALSA MIDI inputs: a name (as --list-devices shows it) or "all". They
     // are looked for every few seconds; one that goes away and comes back is
     // opened again, and both are said.
     void openAlsaInputs (const juce::String& nameOrAll);
     juce::StringArray openAlsaInputNames() const;
+
+    // Empties the queues and applies what they held: every kPollMs on the
+    // message thread.
+    void poll();
 
     static constexpr int kPollMs = 5;
     static constexpr int kLookForInputsMs = 2000;

@@ -100,6 +100,7 @@ void QuorinStandaloneApp::openMidi()
 {
     midiControl = std::make_unique<quorin::MidiControl> (tempo, [this] { return processor(); }, *reporter);
     jack.setMidiQueue (&midiControl->jackQueue());
+    processor()->controllerLearn = midiControl.get();
 
     const auto settingsName = settings->getFile().getFullPathName();
     for (const auto& problem : midiControl->setBindingsFromMap (settings->getValue (kMidiBindingsKey),
@@ -180,6 +181,8 @@ void QuorinStandaloneApp::shutdown()
     // JACK's process callback writes the MIDI queue: the client goes first.
     jack.close();
     jack.setMidiQueue (nullptr);
+    if (auto* p = processor())
+        p->controllerLearn = nullptr;
     midiControl = nullptr;
     mainWindow = nullptr;
     pluginHolder = nullptr;
@@ -340,7 +343,11 @@ quorin::MainWindow::Actions QuorinStandaloneApp::windowActions()
         quorin::TempoDialog::show (tempo, device != nullptr && device->getTypeName() == "JACK",
                                    [this] { tempo.storeIn (*settings); });
     };
-    actions.afterReset = [this] { processor()->setPlayHead (&tempo); };
+    actions.afterReset = [this]
+    {
+        processor()->setPlayHead (&tempo);
+        processor()->controllerLearn = midiControl.get();
+    };
     actions.close = [this] { closeFromWindow(); };
     return actions;
 }

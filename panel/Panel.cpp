@@ -169,7 +169,8 @@ void QuorinPanel::timerCallback()
     const int tipControl = tooltipControl();
     take (shownFocus, focusControl);
     take (shownTooltipControl, tipControl);
-    take (shownTooltip, tipControl >= 0 ? tooltipText (tipControl, liveState(), controls.syncTempo()) : juce::String());
+    take (shownTooltip, tipControl >= 0 ? tooltipText (tipControl, liveState(), controls.syncTempo()) + controllerTip (tipControl)
+                                        : juce::String());
 
     if (changed)
     {
@@ -286,13 +287,17 @@ void QuorinPanel::applyScale (int newScale)
     repaint();
 }
 
-void QuorinPanel::showScaleMenu()
+void QuorinPanel::showScaleMenu (int control)
 {
     // A menu window is placed on a screen; with none there is nowhere to show it.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
-    auto menu = scaleMenu();
+    juce::PopupMenu menu;
+    addControllerItems (menu, control);
+    const auto sizes = scaleMenu();
+    for (juce::PopupMenu::MenuItemIterator it (sizes); it.next();)
+        menu.addItem (it.getItem());
 
     // Preset items act by themselves; they reach scaleMenuChosen as 0.
     menu.addSeparator();
@@ -307,6 +312,22 @@ void QuorinPanel::showScaleMenu()
                             if (safeThis != nullptr)
                                 safeThis->scaleMenuChosen (result);
                         });
+}
+
+// Over a control, where something can bind it to a controller: "Learn MIDI"
+// and "Forget MIDI" for that control, first.
+void QuorinPanel::addControllerItems (juce::PopupMenu& menu, int control)
+{
+    auto* learn = controls.controllerLearn();
+    if (learn == nullptr || control < 0 || control >= quorin::kParameterCount)
+        return;
+
+    const auto index = (quorin::ParameterIndex) control;
+    const auto bound = juce::String (learn->bindingText (index));
+    menu.addItem ("Learn MIDI", [learn, index] { learn->learn (index); });
+    menu.addItem (bound.isEmpty() ? juce::String ("Forget MIDI") : "Forget MIDI (" + bound + ")", bound.isNotEmpty(), false,
+                  [learn, index] { learn->forget (index); });
+    menu.addSeparator();
 }
 
 juce::PopupMenu QuorinPanel::scaleMenu() const
@@ -414,6 +435,21 @@ int QuorinPanel::controlAt (juce::Point<int> p) const noexcept
     return panelControlAt (panel.x, panel.y);
 }
 
+// A bound control's tooltip names its binding, " · MIDI CC 80"; one being
+// learnt says so.
+juce::String QuorinPanel::controllerTip (int control) const
+{
+    auto* learn = controls.controllerLearn();
+    if (learn == nullptr || control < 0 || control >= quorin::kParameterCount)
+        return {};
+
+    const auto index = (quorin::ParameterIndex) control;
+    if (learn->isLearning (index))
+        return juce::String::fromUTF8 (" \xc2\xb7 MIDI LEARN");
+    const auto bound = learn->shortBindingText (index);
+    return bound.empty() ? juce::String() : juce::String::fromUTF8 (" \xc2\xb7 MIDI ") + juce::String (bound);
+}
+
 int QuorinPanel::tooltipControl() const noexcept
 {
     if (dragKnob >= 0)
@@ -429,7 +465,7 @@ void QuorinPanel::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
     {
-        showScaleMenu();
+        showScaleMenu (controlAt (e.getPosition()));
         return;
     }
 

@@ -82,7 +82,9 @@ private:
     juce::Point<int> windowChrome() const;
     void fitToScreen();
     void applyScale (int newScale);
-    void showScaleMenu();
+    void showScaleMenu (int control);
+    void addControllerItems (juce::PopupMenu&, int control);
+    juce::String controllerTip (int control) const;
 
     juce::Point<int> panelPoint (juce::Point<int> componentPoint) const noexcept;
     int controlAt (juce::Point<int> componentPoint) const noexcept;

@@ -3,11 +3,31 @@
 #include "rules/Parameters.h"
 
 #include <array>
+#include <string>
 
 namespace quorin
 {
 // ParameterValues (rules/Parameters.h): the seven values in their own units,
 // indexed by ParameterIndex.
+
+// What binds the panel's controls to an outside controller, where there is
+// one: the app's MIDI learn. A plug-in offers none; its host binds
+// controllers to parameters itself. Calls come from the message thread.
+class ControllerLearn
+{
+public:
+    virtual ~ControllerLearn() = default;
+
+    // The next control moved on the controller binds to this one.
+    virtual void learn (ParameterIndex) = 0;
+    virtual void forget (ParameterIndex) = 0;
+    virtual bool isLearning (ParameterIndex) const = 0;
+
+    // The control's bindings in words ("cc 80 channel 1 toggle"), and short,
+    // in capitals the panel's lettering has ("CC 80"); empty when unbound.
+    virtual std::string bindingText (ParameterIndex) const = 0;
+    virtual std::string shortBindingText (ParameterIndex) const = 0;
+};
 
 // What the panel needs of whatever it works: the processor in the app or in a
 // VST3 host, or an LV2 plug-in reached through its ports from its UI. The
@@ -44,6 +64,9 @@ public:
     // True in the standalone app, whose window holds nothing but the panel:
     // the panel takes the keyboard focus at once instead of waiting for a click.
     virtual bool ownsItsWindow() const = 0;
+
+    // The controller learn behind these controls, if any.
+    virtual ControllerLearn* controllerLearn() const { return nullptr; }
 };
 
 // The values a set of controls holds now.

@@ -10,6 +10,8 @@
 #include "rules/ValueTexts.h"
 #include "rules/Window.h"
 
+namespace quorin { class ControllerLearn; }
+
 namespace quorin
 {
 struct StateValues;
@@ -69,6 +71,10 @@ public:
     // The editor's pixel scale, always within kMinUiScale..kMaxUiScale.
     int getUiScale() const noexcept { return uiScale.load(); }
     void setUiScale (int scale) noexcept { uiScale.store (quorin::clampUiScale (scale)); }
+
+    // The app's MIDI learn, offered to the panel's menu; none in a plug-in.
+    // Set and read on the message thread.
+    quorin::ControllerLearn* controllerLearn = nullptr;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

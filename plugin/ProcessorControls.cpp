@@ -63,4 +63,9 @@ bool ProcessorControls::ownsItsWindow() const
 {
     return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
+// Only the app sets one on its processor.
+ControllerLearn* ProcessorControls::controllerLearn() const
+{
+    return processor.controllerLearn;
+}
 } // namespace quorin

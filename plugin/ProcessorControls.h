@@ -27,6 +27,7 @@ public:
     void setUiScale (int) override;
 
     bool ownsItsWindow() const override;
+    ControllerLearn* controllerLearn() const override;
 
 private:
     QuorinProcessor& processor;
