@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
+#include "AppIcon.h"
 #include "PluginProcessor.h"
 #include "PresetMenu.h"
+#include "Presets.h"
 #include "ProcessorControls.h"
 
 namespace quorin
@@ -12,12 +14,79 @@ juce::Colour windowBackground()
 {
     return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 }
+
+// The icon the desktop entry names, drawn the same way, for docks and window
+// lists that take it from the window itself.
+juce::Image appIcon()
+{
+    constexpr int kScale = 4;   // 64 x 64 pixels
+    const auto drawn = drawAppIcon (kScale);
+    juce::Image icon (juce::Image::ARGB, drawn.width, drawn.height, true);
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x)
+            icon.setPixelAt (x, y, juce::Colour (drawn.at (x, y)));
+    return icon;
+}
+
+// How often the title looks at the controls: a loaded preset shows at once to the eye.
+constexpr int kTitleCheckMs = 250;
 } // namespace
 
 MainWindow::MainWindow (const juce::String& title, juce::PropertySet& settings, Actions actionsToUse)
     : juce::StandaloneFilterWindow (title, windowBackground(), &settings, false),
-      actions (std::move (actionsToUse))
+      actions (std::move (actionsToUse)),
+      appName (title)
 {
+    setIcon (appIcon());
+    startTimer (kTitleCheckMs);
+}
+
+juce::String MainWindow::titleFor (const juce::String& app, const juce::String& preset, bool changedSince)
+{
+    if (preset.isEmpty())
+        return app;
+    return app + " - " + preset + (changedSince ? " (changed)" : "");
+}
+
+void MainWindow::addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo)
+{
+    juce::StandaloneFilterWindow::addToDesktop (windowStyleFlags, nativeWindowToAttachTo);
+    if (auto* peer = getPeer())
+        peer->setIcon (appIcon());
+}
+
+// The preset the controls hold names the title; when they move away from it,
+// the title keeps its name, marked as changed, until another preset is held
+// or the state is reset.
+void MainWindow::timerCallback()
+{
+    // The framework's window may be on the desktop before this class is
+    // whole, so the icon also goes to it here, once.
+    if (! iconGiven)
+        if (auto* peer = getPeer())
+        {
+            peer->setIcon (appIcon());
+            iconGiven = true;
+        }
+
+    auto* processor = dynamic_cast<QuorinProcessor*> (pluginHolder != nullptr ? pluginHolder->processor.get() : nullptr);
+    if (processor == nullptr)
+        return;
+    const auto values = currentValues (ProcessorControls (*processor));
+    if (lastValues == values)
+        return;
+    lastValues = values;
+
+    if (const auto preset = PresetLibrary::presetHolding (values, PresetLibrary().allPresets()))
+    {
+        shownPreset = preset->name;
+        changedSincePreset = false;
+    }
+    else
+    {
+        changedSincePreset = shownPreset.isNotEmpty();
+    }
+    setName (titleFor (appName, shownPreset, changedSincePreset));
 }
 
 // "Reset to default state" replaces the processor, so the controls the
@@ -65,7 +134,11 @@ void MainWindow::runMenuItem (int item)
         case tempo:         actions.showTempo(); break;
         case saveState:     actions.saveState(); break;
         case loadState:     actions.loadState(); break;
-        case resetState:    resetToDefaultState(); actions.afterReset(); break;
+        case resetState:
+            resetToDefaultState();
+            shownPreset.clear();
+            actions.afterReset();
+            break;
         default: break;
     }
 }

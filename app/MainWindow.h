@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorin
 {
@@ -26,7 +27,8 @@ namespace quorin
 // files go through StateFileActions (messages that name the file, nothing
 // remembered that failed), "Tempo..." sets the tempo SYNC follows, and the
 // close button goes through the app so that a failed save is shown.
-class MainWindow : public juce::StandaloneFilterWindow
+class MainWindow : public juce::StandaloneFilterWindow,
+                   private juce::Timer
 {
 public:
     struct Actions
@@ -45,7 +47,17 @@ public:
         resetState
     };
 
+    // The window's title: the app's name, and the preset whose values the
+    // controls hold ("QUORIN - Dark Ten-Repeat Wash"), marked once a
+    // control has moved away from it.
+    static juce::String titleFor (const juce::String& appName, const juce::String& preset, bool changedSince);
+
+    // The name of the preset shown in the title; empty when none.
+    const juce::String& presetShown() const noexcept { return shownPreset; }
+
 private:
+    void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo) override;
+    void timerCallback() override;
     void buttonClicked (juce::Button*) override;
     void closeButtonPressed() override;
     void runMenuItem (int item);
@@ -53,5 +65,10 @@ private:
 
     Actions actions;
     std::unique_ptr<ProcessorControls> controlsForPresets;
+    const juce::String appName;
+    juce::String shownPreset;
+    bool changedSincePreset = false;
+    bool iconGiven = false;
+    std::optional<ParameterValues> lastValues;
 };
 } // namespace quorin

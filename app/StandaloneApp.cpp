@@ -335,7 +335,7 @@ quorin::MainWindow::Actions QuorinStandaloneApp::windowActions()
         });
 
     quorin::MainWindow::Actions actions;
-    actions.saveState = [this] { stateFiles->askToSave(); };
+    actions.saveState = [this] { stateFiles->askToSave (mainWindow != nullptr ? mainWindow->presetShown() : juce::String()); };
     actions.loadState = [this] { stateFiles->askToLoad(); };
     actions.showTempo = [this]
     {

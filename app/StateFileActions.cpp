@@ -52,15 +52,34 @@ juce::Result StateFileActions::loadFrom (const juce::File& file)
     return withFile (file, loadStateFile, kLoadTitle);
 }
 
-void StateFileActions::askToSave()
+juce::File StateFileActions::proposedSaveFile (const juce::String& presetName) const
 {
-    chooser = std::make_unique<juce::FileChooser> ("Save current state", lastFile());
+    const auto remembered = settings.getValue (kLastFileKey);
+    const bool hasLast = juce::File::isAbsolutePath (remembered);
+    if (hasLast && presetName.isEmpty())
+        return withStateSuffix (juce::File (remembered));
+
+    const auto folder = hasLast ? juce::File (remembered).getParentDirectory()
+                                : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto name = juce::File::createLegalFileName (presetName.isNotEmpty() ? presetName : juce::String ("QUORIN state"));
+    return folder.getChildFile (name + kStateFileSuffix);
+}
+
+juce::File StateFileActions::withStateSuffix (const juce::File& file)
+{
+    return file.hasFileExtension ("") ? file.withFileExtension (kStateFileSuffix) : file;
+}
+
+void StateFileActions::askToSave (const juce::String& presetName)
+{
+    chooser = std::make_unique<juce::FileChooser> ("Save current state", proposedSaveFile (presetName),
+                                                   juce::String ("*") + kStateFileSuffix);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [this] (const juce::FileChooser& fc)
                           {
                               if (fc.getResult() != juce::File())
-                                  saveTo (fc.getResult());
+                                  saveTo (withStateSuffix (fc.getResult()));
                           });
 }
 

@@ -8,6 +8,9 @@ class QuorinProcessor;
 
 namespace quorin
 {
+// The extension the app gives the state files it saves; any name loads.
+inline constexpr const char* kStateFileSuffix = ".quorin";
+
 // "Save current state..." and "Load a saved state..." for the app's window:
 // a file that cannot be loaded or written gets a message naming it and what
 // is wrong, and changes nothing; only a file that worked is remembered as
@@ -19,13 +22,21 @@ public:
 
     StateFileActions (juce::PropertySet& settings, std::function<QuorinProcessor*()> currentProcessor, TellUser);
 
-    void askToSave();
+    void askToSave (const juce::String& presetName = {});
     void askToLoad();
 
     juce::Result saveTo (const juce::File&);
     juce::Result loadFrom (const juce::File&);
 
     juce::File lastFile() const;
+
+    // What "Save current state..." proposes: the last file, or a file named
+    // after the preset shown (else "QUORIN state") with the state files'
+    // extension, in the last file's folder or in Documents.
+    juce::File proposedSaveFile (const juce::String& presetName = {}) const;
+
+    // A name chosen without an extension gets the state files' one.
+    static juce::File withStateSuffix (const juce::File&);
 
     // Remembers file as the last state file, in a form the settings file holds.
     static void remember (juce::PropertySet& settings, const juce::File& file);

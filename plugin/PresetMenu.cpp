@@ -84,17 +84,32 @@ void load (const Preset& preset, const ControlsNow& target, SafeComponent parent
         reportFailure (PresetLibrary::load (preset, *controls), parent);
 }
 
+// The preset the controls hold now is ticked, so the menu shows what is loaded.
 juce::PopupMenu presetList (const ControlsNow& target, SafeComponent parent, const std::vector<Preset>& userPresets)
 {
+    const auto factory = PresetLibrary::factoryPresets();
+    std::optional<Preset> holding;
+    if (auto* controls = target())
+    {
+        auto all = factory;
+        all.insert (all.end(), userPresets.begin(), userPresets.end());
+        holding = PresetLibrary::presetHolding (currentValues (*controls), all);
+    }
+    const auto item = [&] (juce::PopupMenu& menu, const Preset& preset)
+    {
+        const bool ticked = holding && holding->name == preset.name && holding->isFactory() == preset.isFactory();
+        menu.addItem (preset.name, true, ticked, [preset, target, parent] { load (preset, target, parent); });
+    };
+
     juce::PopupMenu list;
-    for (const auto& preset : PresetLibrary::factoryPresets())
-        list.addItem (preset.name, [preset, target, parent] { load (preset, target, parent); });
+    for (const auto& preset : factory)
+        item (list, preset);
 
     list.addSectionHeader ("Your presets");
     if (userPresets.empty())
         list.addItem ("(none saved yet)", false, false, [] {});
     for (const auto& preset : userPresets)
-        list.addItem (preset.name, [preset, target, parent] { load (preset, target, parent); });
+        item (list, preset);
     return list;
 }
 

@@ -6,6 +6,8 @@
 #include "state/StateReader.h"
 #include "presets/FactoryPresets.h"
 
+#include <cmath>
+
 namespace quorin
 {
 namespace
@@ -106,6 +108,37 @@ juce::Result PresetLibrary::load (const Preset& preset, PanelControls& controls)
 
     controls.setAll (presetValues (state));
     return juce::Result::ok();
+}
+
+std::optional<ParameterValues> PresetLibrary::valuesOf (const Preset& preset)
+{
+    StateValues state;
+    if (readPreset (preset, state).failed())
+        return std::nullopt;
+    return presetValues (state);
+}
+
+std::optional<Preset> PresetLibrary::presetHolding (const ParameterValues& values, const std::vector<Preset>& presets)
+{
+    const auto same = [&values] (const ParameterValues& preset)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (std::abs (values[i] - preset[i]) > 0.5f * kParameters[i].step)
+                return false;
+        return true;
+    };
+    for (const auto& preset : presets)
+        if (const auto presetValues = valuesOf (preset); presetValues && same (*presetValues))
+            return preset;
+    return std::nullopt;
+}
+
+std::vector<Preset> PresetLibrary::allPresets() const
+{
+    auto presets = factoryPresets();
+    const auto user = userPresets();
+    presets.insert (presets.end(), user.begin(), user.end());
+    return presets;
 }
 
 juce::String PresetLibrary::fileNameFor (const juce::String& name)

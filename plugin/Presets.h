@@ -50,6 +50,18 @@ public:
     // changes nothing.
     static juce::Result load (const Preset&, PanelControls&);
 
+    // The values a preset sets (the defaults for those it does not name);
+    // nothing when it cannot be read.
+    static std::optional<ParameterValues> valuesOf (const Preset&);
+
+    // The first of these presets whose values the controls hold now, each
+    // within half a step of its parameter: the preset the menus tick and the
+    // app's title names.
+    static std::optional<Preset> presetHolding (const ParameterValues&, const std::vector<Preset>&);
+
+    // The factory presets, then the user's.
+    std::vector<Preset> allPresets() const;
+
     // Writes the controls' values and scale, as a state file, as the user
     // preset of this name, replacing one of the same name; a failed write
     // leaves the old file as it was.

@@ -109,4 +109,24 @@ TEST (StateFileActions, AFailedSaveIsSaidAndNotRememberedAGoodOneIsAndLoadsBack)
     EXPECT_EQ (rig.state(), before);
     EXPECT_TRUE (rig.told.isEmpty());
 }
+// The save dialog proposes a name with the state files' extension: the last
+// file as it was, else the preset shown, else "QUORIN state", in the last
+// file's folder or in Documents; a name typed without an extension gets it.
+TEST (StateFileActions, TheSaveDialogProposesANameWithTheExtension)
+{
+    ActionsRig rig;
+    EXPECT_EQ (rig.actions.proposedSaveFile(), rig.remembered);
+    EXPECT_EQ (rig.actions.proposedSaveFile ("Dark Ten-Repeat Wash"), rig.folder.getChildFile ("Dark Ten-Repeat Wash.quorin"));
+    EXPECT_EQ (rig.actions.proposedSaveFile ("a/b: c"), rig.folder.getChildFile (juce::File::createLegalFileName ("a/b: c") + ".quorin"));
+
+    rig.settings.setValue (StateFileActions::kLastFileKey, rig.folder.getChildFile ("old").getFullPathName());
+    EXPECT_EQ (rig.actions.proposedSaveFile(), rig.folder.getChildFile ("old.quorin"));
+
+    rig.settings.removeValue (StateFileActions::kLastFileKey);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (rig.actions.proposedSaveFile(), documents.getChildFile ("QUORIN state.quorin"));
+
+    EXPECT_EQ (StateFileActions::withStateSuffix (rig.folder.getChildFile ("mine")), rig.folder.getChildFile ("mine.quorin"));
+    EXPECT_EQ (StateFileActions::withStateSuffix (rig.folder.getChildFile ("mine.state")), rig.folder.getChildFile ("mine.state"));
+}
 } // namespace quorin

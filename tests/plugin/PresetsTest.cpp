@@ -120,6 +120,28 @@ TEST (Presets, FactoryPresetsLeaveHeadroom)
     }
 }
 
+// The preset the menus tick and the app's title names: the one whose values
+// the controls hold, within half a step; none once a control moves off it.
+TEST (Presets, ThePresetHeldIsFoundUntilAControlMoves)
+{
+    const auto presets = PresetLibrary::factoryPresets();
+    for (const auto& preset : presets)
+    {
+        QuorinProcessor processor;
+        ASSERT_TRUE (loadPreset (preset, processor).wasOk());
+        ProcessorControls controls (processor);
+        const auto held = PresetLibrary::presetHolding (currentValues (controls), presets);
+        ASSERT_TRUE (held.has_value()) << preset.name;
+        EXPECT_EQ (held->name, preset.name);
+
+        auto moved = currentValues (controls);
+        moved[kMixIndex] += moved[kMixIndex] < 0.5f ? 0.01f : -0.01f;
+        EXPECT_FALSE (PresetLibrary::presetHolding (moved, presets).has_value()) << preset.name;
+    }
+    QuorinProcessor defaults;
+    EXPECT_FALSE (PresetLibrary::presetHolding (currentValues (ProcessorControls (defaults)), presets).has_value());
+}
+
 TEST (Presets, LoadingIsOneHostStepAndKeepsThePanelScale)
 {
     QuorinProcessor processor;
