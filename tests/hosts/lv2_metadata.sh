@@ -4,7 +4,7 @@
 #   lv2_metadata.sh bundle BUNDLE URI     the built bundle through lv2info (lilv-utils, with
 #                                         the LV2 vocabulary from lv2-dev)
 #   lv2_metadata.sh validate BUNDLE URI   sord_validate (sordi) against the LV2 schemas and
-#                                         specifications lv2-dev installs: no error
+#                                         vocabularies lv2-dev installs: no error
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/common.sh"
 fail() { e2e_fail "$@"; }
 
@@ -49,7 +49,7 @@ check_validate() {
   command -v sord_validate >/dev/null || e2e_skip "sord_validate is not installed (Debian package sordi; scripts/test installs it)"
   require_vocabulary
 
-  # The schemas and the LV2 specifications, not other plug-ins' bundles.
+  # The schemas and the LV2 vocabularies, not other plug-ins' bundles.
   local vocabulary=()
   mapfile -t vocabulary < <(dpkg-query -L lv2-dev 2>/dev/null | grep '^/usr/lib/lv2/.*\.ttl$' | sort)
   ((${#vocabulary[@]})) || e2e_skip "cannot list lv2-dev's Turtle files"
