@@ -37,26 +37,8 @@ e2e_new_home 1
 e2e_start_xvfb 1600x1000x24
 jack_start_server 48000 256
 
-# expect_panel NAME SECONDS [scale=N] [PARAM=VALUE...]: waits until a
-# screenshot shows the panel for that state pixel for pixel; its top-left
-# corner goes to PANEL_X, PANEL_Y.
-expect_panel() {
-  local name=$1 seconds=$2; shift 2
-  "$SNAPSHOT" render "$E2E_TMP/want-$name.png" "$@" || e2e_fail "panel_snapshot render failed"
-  local t=0 at
-  while :; do
-    import -window root "$E2E_TMP/screen-$name.png"
-    if at="$("$SNAPSHOT" find "$E2E_TMP/screen-$name.png" "$E2E_TMP/want-$name.png")"; then
-      read -r PANEL_X PANEL_Y <<<"$at"
-      return 0
-    fi
-    (( t >= seconds * 2 )) && ui_fail "$name: jalv never showed the expected panel ($*)"
-    sleep 0.5; t=$((t + 1))
-  done
-}
-
-at_panel() { echo $((PANEL_X + $1 * SCALE)) $((PANEL_Y + $2 * SCALE)); }
-rest_pointer() { xdotool mousemove $(at_panel 60 20); }
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/panel_screen.sh"
+panel_screen_fail() { ui_fail "$@"; }
 
 # The right-button menu is a window of its own (the framework names it
 # "menu"): keys go to it once it shows, after the one before has gone.
