@@ -354,10 +354,11 @@ void QuorinPanel::scaleMenuChosen (int result)
 }
 
 //==============================================================================
-// A click on a switch flips it at once, as one set with no gesture around it.
+// A switch flips at once, as a gesture of its own: hosts record automation
+// and undo steps only between a gesture's begin and end.
 void QuorinPanel::toggle (int control)
 {
-    controls.setValue (parameterOf (control), switchOn (control) ? 0.0f : 1.0f);
+    setAsGesture (control, switchOn (control) ? 0.0f : 1.0f);
 }
 
 void QuorinPanel::setRepeats (int count)
@@ -535,7 +536,7 @@ void QuorinPanel::mouseDoubleClick (const juce::MouseEvent& e)
     const int knob = knobAt (e.getPosition());
 
     if (knob >= 0)
-        controls.setValue (parameterOf (knob), controlSpec (knob).defaultValue);
+        resetControl (knob);
 }
 
 void QuorinPanel::mouseMove (const juce::MouseEvent& e)
@@ -627,7 +628,7 @@ bool QuorinPanel::keyPressed (const juce::KeyPress& key)
     else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
         resetControl (control);
     else if (isSwitch && (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey))
-        setAsGesture (control, switchOn (control) ? 0.0f : 1.0f);
+        toggle (control);
     else
         return false;
 

@@ -17,6 +17,27 @@ std::string repeatsSet (int n)
 }
 
 Events repeatsGesture (int n) { return { "begin repeats", repeatsSet (n), "end repeats" }; }
+
+// A switch turned on or off: a host records it only between begin and end.
+Events switchGesture (const std::string& id, bool on)
+{
+    return { "begin " + id, "set " + id + (on ? " 1" : " 0"), "end " + id };
+}
+const Events kBypassOn = switchGesture ("bypass", true), kSyncOn = switchGesture ("sync", true);
+
+// What the parameter itself tells its own listeners (a plug-in wrapper that
+// watches parameters rather than the processor hears it this way).
+struct ParameterLog : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ParameterLog() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float v) override { events.push_back ("set " + std::to_string ((int) v)); }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    Events events;
+};
 } // namespace
 
 TEST (PanelClicks, ButtonsAndRepeatsRegions)
@@ -24,15 +45,15 @@ TEST (PanelClicks, ButtonsAndRepeatsRegions)
     struct Case { int scale; juce::Point<int> at; Events heard; };
     const Case cases[] {
         // BYPASS wins where the two buttons overlap.
-        { 1, { 430, 250 }, { "set bypass 1" } },
-        { 1, { 432, 250 }, { "set bypass 1" } },
-        { 1, { 510, 274 }, { "set bypass 1" } },
-        { 1, { 429, 250 }, { "set sync 1" } },
-        { 1, { 352, 246 }, { "set sync 1" } },
+        { 1, { 430, 250 }, kBypassOn },
+        { 1, { 432, 250 }, kBypassOn },
+        { 1, { 510, 274 }, kBypassOn },
+        { 1, { 429, 250 }, kSyncOn },
+        { 1, { 352, 246 }, kSyncOn },
         { 1, { 511, 250 }, {} },
         { 1, { 351, 245 }, {} },
-        { 2, { 861, 501 }, { "set bypass 1" } },
-        { 2, { 859, 501 }, { "set sync 1" } },
+        { 2, { 861, 501 }, kBypassOn },
+        { 2, { 859, 501 }, kSyncOn },
         // Minus and plus from REPEATS 5.
         { 1, { 174, 247 }, repeatsGesture (4) },
         { 1, { 350, 273 }, repeatsGesture (6) },
@@ -63,15 +84,19 @@ TEST (PanelClicks, ButtonsAndRepeatsRegions)
     }
 }
 
-TEST (PanelClicks, SwitchesToggleAndRepeatsStopsAtItsEnds)
+TEST (PanelClicks, SwitchesToggleAsGesturesAndRepeatsStopsAtItsEnds)
 {
     PanelRig rig;
     HostLog host (rig.proc);
+    ParameterLog bypass (*rig.proc.parameterState.getParameter ("bypass"));
 
     rig.clickPanel (470, 260);
+    EXPECT_EQ (host.take(), kBypassOn);
     rig.clickPanel (470, 260);
+    EXPECT_EQ (host.take(), switchGesture ("bypass", false));
     rig.clickPanel (390, 260);
-    EXPECT_EQ (host.take(), (Events { "set bypass 1", "set bypass 0", "set sync 1" }));
+    EXPECT_EQ (host.take(), kSyncOn);
+    EXPECT_EQ (bypass.events, (Events { "begin", "set 1", "end", "begin", "set 0", "end" }));
 
     rig.clickPanel (190, 260);   // minus at 1
     EXPECT_EQ (host.take(), repeatsGesture (1));
@@ -152,7 +177,7 @@ TEST (PanelDrags, SpeedMovesInWholeSemitones)
     }
 }
 
-TEST (PanelDrags, DoubleClickRestoresEachKnobsDefaultAfterItsGestures)
+TEST (PanelDrags, DoubleClickRestoresEachKnobsDefaultAsAGestureOfItsOwn)
 {
     struct Case { int knob; const char* id; float moved, def; };
     for (const auto& c : { Case { 0, "mix", 0.1f, 0.5f }, Case { 1, "clock", 0.9f, 0.5f },
@@ -163,11 +188,15 @@ TEST (PanelDrags, DoubleClickRestoresEachKnobsDefaultAfterItsGestures)
         HostLog host (rig.proc);
         rig.doubleClick ({ 155 + 100 * c.knob, 120 });
 
+        // Each click's empty drag, then the default as a gesture of its own.
         EXPECT_FLOAT_EQ (rig.raw (c.id), c.def) << c.id;
+        const std::string begin = "begin " + std::string (c.id), end = "end " + std::string (c.id);
         const auto events = host.take();
-        ASSERT_EQ (events.size(), 5u);
-        EXPECT_EQ (events[3], "end " + std::string (c.id));
-        EXPECT_EQ (events[4].rfind ("set " + std::string (c.id), 0), 0u) << events[4];
+        ASSERT_EQ (events.size(), 7u);
+        EXPECT_EQ (Events (events.begin(), events.begin() + 4), (Events { begin, end, begin, end }));
+        EXPECT_EQ (events[4], begin);
+        EXPECT_EQ (events[5].rfind ("set " + std::string (c.id), 0), 0u) << events[5];
+        EXPECT_EQ (events[6], end);
     }
 
     PanelRig rig;

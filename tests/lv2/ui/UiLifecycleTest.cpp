@@ -54,7 +54,7 @@ public:
     LV2UI_Handle open (const LV2UI_Descriptor& ui, const char* pluginUri = lv2::kPluginUri, bool withParent = true)
     {
         descriptor = &ui;
-        std::vector<const LV2_Feature*> list { &mapFeature, &resizeFeature };
+        std::vector<const LV2_Feature*> list { &mapFeature, &resizeFeature, &touchFeature };
         if (withParent)
             list.push_back (&parentFeature);
         list.push_back (nullptr);
@@ -82,13 +82,43 @@ public:
 
     void report (std::uint32_t port, float value) { descriptor->port_event (handle, port, sizeof value, 0, &value); }
 
+    // A left click at a point of the UI's window, as the X server delivers one.
+    void click (int x, int y)
+    {
+        const auto window = (Window) reinterpret_cast<std::uintptr_t> (widget);
+        for (const int type : { ButtonPress, ButtonRelease })
+        {
+            XEvent event {};
+            auto& button = event.xbutton;
+            button.type = type;
+            button.display = display;
+            button.window = window;
+            button.root = DefaultRootWindow (display);
+            button.x = x;
+            button.y = y;
+            button.state = type == ButtonRelease ? Button1Mask : 0;
+            button.button = Button1;
+            button.same_screen = True;
+            XSendEvent (display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush (display);
+    }
+
     Display* display;
     Window parent = 0;
     LV2UI_Widget widget = nullptr;
     std::vector<std::pair<int, int>> sizes;   // what the UI asked the host for
+    std::vector<std::string> controls;        // "touch 5", "write 5 = 1", "release 5": control ports only, in order
 
 private:
-    static void write (LV2UI_Controller, std::uint32_t, std::uint32_t, std::uint32_t, const void*) {}
+    static void write (LV2UI_Controller c, std::uint32_t port, std::uint32_t size, std::uint32_t protocol, const void* data)
+    {
+        if (protocol != 0 || size != sizeof (float))
+            return;
+        float value;
+        std::memcpy (&value, data, sizeof value);
+        static_cast<Host*> (const_cast<void*> (c))->controls.push_back ("write " + std::to_string (port) + " = " + std::to_string ((int) value));
+    }
 
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
@@ -104,7 +134,12 @@ private:
         static_cast<Host*> (h)->sizes.emplace_back (width, height);
         return 0;
     } };
+    LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed)
+    {
+        static_cast<Host*> (h)->controls.push_back ((grabbed ? "touch " : "release ") + std::to_string (port));
+    } };
     LV2_Feature mapFeature { LV2_URID__map, &map };
+    LV2_Feature touchFeature { LV2_UI__touch, &touch };
     LV2_Feature resizeFeature { LV2_UI__resize, &resize };
     LV2_Feature parentFeature { LV2_UI__parent, nullptr };
 };
@@ -192,6 +227,23 @@ TEST_F (UiLifecycle, TwoAtOnceAndOneCloses)
     second.idleFor (std::chrono::milliseconds (300));
     EXPECT_EQ (second.sizes.back(), kTwoX);
     second.close();
+}
+
+// Hosts record automation only while a control is touched (Ardour), so a
+// click on a switch is a touch, the port's write, and the release.
+TEST_F (UiLifecycle, AClickOnASwitchIsATouchedWrite)
+{
+    Host host (display);
+    ASSERT_NE (host.open (*ui), nullptr);
+    host.idleFor (std::chrono::milliseconds (300));
+    host.controls.clear();
+
+    host.click (390, 260);   // SYNC, at 1x
+    for (int i = 0; i < 100 && host.controls.size() < 3; ++i)
+        host.idleFor (std::chrono::milliseconds (100));
+    const auto sync = std::to_string (lv2::controlPort (kSyncIndex));
+    EXPECT_EQ (host.controls, (std::vector<std::string> { "touch " + sync, "write " + sync + " = 1", "release " + sync }));
+    host.close();
 }
 
 // Without a parent window, or for another plug-in, there is no UI, and the
