@@ -15,7 +15,7 @@ jack_start_server "$RATE" "$PERIOD"
 
 # The app's ports and what each is connected to, one line each.
 connections() {   # client
-  jack_lsp -c "$1:" 2>/dev/null | awk '/^[^ \t]/ { port = $0; next } { gsub(/^[ \t]+/, ""); print port " " $0 }' | sort
+  jack_lsp_quietly -c "$1:" | awk '/^[^ \t]/ { port = $0; next } { gsub(/^[ \t]+/, ""); print port " " $0 }' | sort
 }
 
 wait_connections() {   # client expected seconds
@@ -93,8 +93,8 @@ e2e_write_device_settings JACK system 0
 e2e_start_headless_with loss
 jack_wait_port QUORIN:out_2 || { cat "$APP_LOG"; e2e_fail "the app did not show up on JACK"; }
 # The user rewires: one input moved to the other capture port.
-jack_disconnect system:capture_2 QUORIN:in_2
-jack_connect system:capture_1 QUORIN:in_2
+jack_tool "$JACK_TOOL_SECONDS" jack_disconnect system:capture_2 QUORIN:in_2
+jack_tool "$JACK_TOOL_SECONDS" jack_connect system:capture_1 QUORIN:in_2
 sleep 1.5   # the app looks at its connections twice a second
 wired="$(connections QUORIN)"
 

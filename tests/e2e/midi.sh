@@ -15,7 +15,7 @@ jack_start_server "$RATE" "$PERIOD"
 "$QUORIN_JACK_COMPARE" --make-signal "$E2E_TMP/signal.wav" "$RATE" 1.5
 
 MIDI_IN=QUORIN-control:midi_in
-send() { "$QUORIN_JACK_MIDI_SEND" "$MIDI_IN" "$@" >>"$E2E_TMP/send.log" 2>&1 || { cat "$E2E_TMP/send.log"; e2e_fail "the MIDI sender failed: $*"; }; }
+send() { jack_tool 60 "$QUORIN_JACK_MIDI_SEND" "$MIDI_IN" "$@" >>"$E2E_TMP/send.log" 2>&1 || { cat "$E2E_TMP/send.log"; e2e_fail "the MIDI sender failed: $*"; }; }
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
 

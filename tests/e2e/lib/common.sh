@@ -18,7 +18,9 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
+e2e_fail() { echo "FAIL: $*" >&2; e2e_fail_hint >&2 || true; exit 1; }
+# What a library knows that may explain a failure (jack.sh: a JACK that hangs).
+e2e_fail_hint() { :; }
 e2e_skip() { echo "SKIP: $*" >&2; exit 77; }
 
 # A fresh HOME so the real settings file is never touched.
