@@ -515,6 +515,51 @@ TEST (QuorinRender, ClippingIsSaidWithThePeakAndAVolumeToTry)
     EXPECT_FALSE (batch.out.contains ("clipped: quiet.wav")) << batch.out;
 }
 
+// --normalize-peak: the output is the plain render scaled to the peak asked
+// for, in any unit spelling; at 0 dBFS the peak stops a step short of full
+// scale, so nothing is reported clipped.
+TEST (QuorinRender, NormalizePeakScalesTheRenderToThePeakAskedFor)
+{
+    Folder folder;
+    writeAudio (folder["in.wav"], makeAudio (2, 0.5), Kind::wav24);
+    const juce::StringArray common { "in.wav", "--bits", "32f", "--repeats", "3", "--tail", "0.5" };
+    const auto renderTo = [&] (const char* output, const juce::StringArray& more)
+    {
+        auto args = common;
+        args.addArray ({ "-o", output });
+        args.addArray (more);
+        const auto run = render (folder, args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        return run;
+    };
+    renderTo ("plain.wav", {});
+    const auto plain = readAudio (folder["plain.wav"]).samples;
+    const float plainPeak = plain.getMagnitude (0, plain.getNumSamples());
+    ASSERT_GT (plainPeak, 0.0f);
+
+    for (const auto* target : { "-1", "-1dB", "-12 dBFS" })
+    {
+        SCOPED_TRACE (target);
+        const auto run = renderTo ("normalized.wav", { "--normalize-peak", target, "--force" });
+        const double decibels = juce::String (target).getDoubleValue();
+        EXPECT_TRUE (run.out.contains ("normalized to a peak of " + juce::String (decibels, 1) + " dBFS")) << run.out;
+        const auto normalized = readAudio (folder["normalized.wav"]).samples;
+        ASSERT_EQ (normalized.getNumSamples(), plain.getNumSamples());
+        const float gain = (float) juce::Decibels::decibelsToGain (decibels) / plainPeak;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (normalized.getMagnitude (0, normalized.getNumSamples())), decibels, 1e-4);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < plain.getNumSamples(); i += 97)
+                ASSERT_FLOAT_EQ (normalized.getSample (ch, i), plain.getSample (ch, i) * gain) << "channel " << ch << " sample " << i;
+    }
+
+    const auto full = render (folder, { "in.wav", "-o", "full.wav", "--bits", "16", "--volume", "+6dB", "--normalize-peak", "0" });
+    ASSERT_EQ (full.exitCode, 0) << full.err;
+    EXPECT_FALSE (full.out.contains ("clipped")) << full.out;
+    EXPECT_TRUE (full.out.contains ("; peak 0.0 dBFS")) << full.out;
+    const auto fullPeak = readAudio (folder["full.wav"]).samples;
+    EXPECT_FLOAT_EQ (fullPeak.getMagnitude (0, fullPeak.getNumSamples()), 32767.0f / 32768.0f);
+}
+
 // Integer samples that pass through come out bit for bit: every 16-bit value
 // and a sweep of 24-bit values (both ends included), through BYPASS and on a
 // third channel, which is never processed.
@@ -608,6 +653,12 @@ TEST (QuorinRender, UsageErrorsExitWithTwoAndRenderNothing)
         { { "in.wav", "-o", "out.flac", "--bits", "32f" }, "FLAC holds integer samples" },
         { { "in.wav", "-o", "out.mp3" }, "cannot tell the format of out.mp3" },
         { { "in.wav", "-o", "out.wav", "--state", "missing.state" }, "missing.state: there is no such file" },
+        { { "-", "--out-dir", "out" }, "standard input has no name to name an output after" },
+        { { "-", "in.wav", "--out-dir", "out" }, "standard input (-) is read alone" },
+        { { "in.wav", "-o", "-", "--format", "flac" }, "-o - streams WAV" },
+        { { "in.wav", "-o", "out.wav", "--normalize-peak", "3" }, "--normalize-peak takes decibels from -60 to 0 (e.g. -1dB), not \"3\"" },
+        { { "in.wav", "-o", "out.wav", "--normalize-peak", "loud" }, "--normalize-peak takes decibels" },
+        { { "in.wav", "--plot", "p.png", "--plot-only", "--normalize-peak", "-1" }, "--normalize-peak scales audio, and --plot-only writes none" },
     };
     for (const auto& [args, message] : cases)
     {
@@ -624,6 +675,147 @@ TEST (QuorinRender, UsageErrorsExitWithTwoAndRenderNothing)
     const auto help = render (folder, { "--help" });
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.out.contains ("Exit status: 0"));
+}
+
+//==============================================================================
+// In a pipe: - as the input, -o - as the output.
+
+namespace
+{
+std::uint32_t sizeField (const juce::MemoryBlock& wav, size_t offset)
+{
+    const auto* bytes = static_cast<const unsigned char*> (wav.getData()) + offset;
+    return (std::uint32_t) bytes[0] | (std::uint32_t) bytes[1] << 8 | (std::uint32_t) bytes[2] << 16 | (std::uint32_t) bytes[3] << 24;
+}
+
+void setSizeField (juce::MemoryBlock& wav, size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        static_cast<unsigned char*> (wav.getData())[offset + (size_t) i] = (unsigned char) (value >> (8 * i));
+}
+
+// Where a WAV's "data" chunk's size is, walked from its first chunk.
+size_t dataSizeOffset (const juce::MemoryBlock& wav)
+{
+    for (size_t chunk = 12; chunk + 8 <= wav.getSize(); chunk += 8 + sizeField (wav, chunk + 4) + (sizeField (wav, chunk + 4) & 1))
+        if (std::memcmp (static_cast<const char*> (wav.getData()) + chunk, "data", 4) == 0)
+            return chunk + 4;
+    return 0;
+}
+
+// A shell pipeline in the folder, failing when any of its commands fails.
+Run pipeline (const Folder& folder, const juce::String& commands)
+{
+    return shell (folder, "(set -o pipefail; " + commands + ")");
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+// Standard input read as the file it carries, and standard output the file
+// quorin-render would write, but for the sizes a stream cannot know: the same
+// bytes otherwise, with everything said on standard error.
+TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
+{
+    Folder folder;
+    writeAudio (folder["in.wav"], makeAudio (2, 0.6), Kind::wav24);
+    writeAudio (folder["in.flac"], makeAudio (2, 0.6), Kind::flac24);
+    const juce::StringArray settings { "--mix", "40%", "--repeats", "3" };
+    const auto withSettings = [&] (juce::StringArray args) { args.addArray (settings); return args; };
+
+    ASSERT_EQ (render (folder, withSettings ({ "in.wav", "-o", "file.wav" })).exitCode, 0);
+    const auto file = bytesOf (folder["file.wav"]);
+    const auto dataSize = dataSizeOffset (file);
+    ASSERT_GT (dataSize, 0u);
+
+    const auto piped = pipeline (folder, "cat in.wav | " + commandLine (withSettings ({ "-", "-o", "-" })) + " >piped.wav");
+    ASSERT_EQ (piped.exitCode, 0) << piped.err;
+    EXPECT_TRUE (piped.err.contains ("rendered 1 of 1 file")) << piped.err;
+    auto stream = bytesOf (folder["piped.wav"]);
+    ASSERT_EQ (stream.getSize(), file.getSize());
+    EXPECT_EQ (sizeField (stream, 4), 0xFFFFFFFFu);
+    EXPECT_EQ (sizeField (stream, dataSize), 0xFFFFFFFFu);
+    setSizeField (stream, 4, sizeField (file, 4));
+    setSizeField (stream, dataSize, sizeField (file, dataSize));
+    EXPECT_TRUE (stream == file) << "the stream differs from the file beyond its sizes";
+
+    // What streaming writers put in a WAV header's sizes, and FLAC, read as
+    // the whole stream; a size short of the data, as a file's is, still says
+    // the stream was cut.
+    const auto input = bytesOf (folder["in.wav"]);
+    const auto inputData = dataSizeOffset (input);
+    struct Case { const char* name; std::uint32_t riff, data; const char* error; };
+    const Case cases[] {
+        { "ffmpeg's unknown sizes", 0xFFFFFFFF, 0xFFFFFFFF, nullptr },
+        { "sox's unknown sizes", 0x20, 0xFFFFFFFC, nullptr },
+        { "a writer that never came back", 0, 0, nullptr },
+        { "a stream cut short", sizeField (input, 4) + 4000, sizeField (input, inputData) + 4000, "the file is cut short" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto streamed = input;
+        setSizeField (streamed, 4, c.riff);
+        setSizeField (streamed, inputData, c.data);
+        ASSERT_TRUE (folder["streamed.wav"].replaceWithData (streamed.getData(), streamed.getSize()));
+        const auto run = pipeline (folder, "cat streamed.wav | " + commandLine (withSettings ({ "-", "-o", "out.wav", "--force" })));
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_TRUE (run.err.contains (juce::String ("standard input: ") + c.error)) << run.err;
+            continue;
+        }
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_EQ (difference (readAudio (folder["out.wav"]).samples, readAudio (folder["file.wav"]).samples), "");
+    }
+    const auto flac = pipeline (folder, "cat in.flac | " + commandLine (withSettings ({ "-", "-o", "flac.wav" })));
+    ASSERT_EQ (flac.exitCode, 0) << flac.err;
+    ASSERT_EQ (render (folder, withSettings ({ "in.flac", "-o", "flac-file.wav" })).exitCode, 0);
+    EXPECT_EQ (difference (readAudio (folder["flac.wav"]).samples, readAudio (folder["flac-file.wav"]).samples), "");
+
+    // Failures are said and fail: nothing on standard input, a reader that
+    // goes away, a terminal at either end.
+    const auto empty = shell (folder, commandLine ({ "-", "-o", "empty.wav" }) + " </dev/null");
+    EXPECT_EQ (empty.exitCode, 1);
+    EXPECT_TRUE (empty.err.contains ("standard input: nothing arrived")) << empty.err;
+    EXPECT_FALSE (folder["empty.wav"].exists());
+
+    const auto closed = pipeline (folder, commandLine ({ "in.wav", "-o", "-" }) + " | head -c 100 >/dev/null");
+    EXPECT_EQ (closed.exitCode, 1);
+    EXPECT_TRUE (closed.err.contains ("cannot write standard output: the program reading it stopped before the end")) << closed.err;
+
+    if (std::system ("command -v script >/dev/null") == 0)
+    {
+        const auto onTerminal = [&] (const juce::StringArray& args)
+        {
+            return shell (folder, "script -qec " + quoted (commandLine (QUORIN_RENDER_BIN, args)) + " /dev/null").out;
+        };
+        EXPECT_TRUE (onTerminal ({ "-", "-o", "tty.wav" }).contains ("standard input (-) is a terminal"));
+        EXPECT_TRUE (onTerminal ({ "in.wav", "-o", "-" }).contains ("-o - writes audio to standard output, which is a terminal here"));
+        EXPECT_FALSE (folder["tty.wav"].exists());
+    }
+}
+
+// The chain users of sox and ffmpeg write, with the real tools.
+TEST (QuorinRender, SitsInAPipeBetweenSoxAndFfmpeg)
+{
+    if (std::system ("command -v sox >/dev/null && command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "sox and ffmpeg are not installed";
+    Folder folder;
+    writeAudio (folder["in.flac"], makeAudio (2, 1.0), Kind::flac24);
+    const auto chain = pipeline (folder, "sox in.flac -t wav - | " + commandLine ({ "-", "-o", "-", "--mix", "40%", "--no-tail" })
+                                          + " | ffmpeg -v error -i - out.opus");
+    ASSERT_EQ (chain.exitCode, 0) << chain.err;
+    EXPECT_TRUE (chain.err.contains ("rendered 1 of 1 file: 1.0 s of audio")) << chain.err;
+    const auto probe = shell (folder, "ffprobe -v error -show_entries stream=codec_name,channels:format=duration -of default=nw=1 out.opus");
+    EXPECT_TRUE (probe.out.contains ("codec_name=opus")) << probe.out;
+    EXPECT_TRUE (probe.out.contains ("channels=2")) << probe.out;
+    EXPECT_NEAR (probe.out.fromFirstOccurrenceOf ("duration=", false, false).getDoubleValue(), 1.0, 0.03) << probe.out;
 }
 
 //==============================================================================

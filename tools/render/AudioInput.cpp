@@ -1,20 +1,23 @@
 #include "AudioInput.h"
 
 #include "DescriptorStreams.h"
+#include "RenderOptions.h"
 #include "files/SafeWrite.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace quorin
 {
 namespace
 {
 constexpr std::int64_t kMaxFramesPerByte = 4096;   // far beyond any codec's compression of real audio
-
-juce::String describe (const juce::File& file) { return file.getFullPathName(); }
 
 // What an uncompressed file's chunks say, walked before the framework reads
 // them: it reads some chunks whole into memory at the size they declare.
@@ -99,10 +102,160 @@ juce::String secondsText (std::int64_t frames, double rate)
 {
     return juce::String ((double) frames / rate, 2) + " s";
 }
+
+//==============================================================================
+// Standard input's spool.
+
+// Sizes from here up are a streaming writer's "length unknown" (0xFFFFFFFF,
+// or that rounded down to whole frames), not a promise the stream broke.
+constexpr std::uint32_t kPlaceholderSizes = 0x80000000u;
+
+bool readAt (int fd, void* destination, size_t bytes, off_t position)
+{
+    return ::pread (fd, destination, bytes, position) == (ssize_t) bytes;
+}
+
+void writeLittleEndian32 (int fd, std::uint32_t value, off_t position, bool& ok)
+{
+    const unsigned char bytes[4] { (unsigned char) value, (unsigned char) (value >> 8), (unsigned char) (value >> 16),
+                                   (unsigned char) (value >> 24) };
+    ok = ok && ::pwrite (fd, bytes, 4, position) == 4;
+}
+
+std::uint32_t littleEndian32 (const unsigned char* bytes)
+{
+    return (std::uint32_t) bytes[0] | (std::uint32_t) bytes[1] << 8 | (std::uint32_t) bytes[2] << 16 | (std::uint32_t) bytes[3] << 24;
+}
+
+// A streamed WAV's placeholder sizes set to what arrived; false if a write failed.
+bool settleStreamedWavSizes (int fd, std::int64_t size)
+{
+    unsigned char header[12];
+    if (! readAt (fd, header, 12, 0) || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return true;
+
+    const auto cap = [] (std::int64_t bytes) { return (std::uint32_t) std::min<std::int64_t> (bytes, 0xFFFFFFFF); };
+    for (std::int64_t position = 12; position + 8 <= size;)
+    {
+        unsigned char chunk[8];
+        if (! readAt (fd, chunk, 8, (off_t) position))
+            return true;
+        const auto declared = littleEndian32 (chunk + 4);
+        const auto start = position + 8;
+        if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            const bool placeholder = declared == 0 || (declared >= kPlaceholderSizes && start + declared > size);
+            if (! placeholder)
+                return true;
+            bool ok = true;
+            writeLittleEndian32 (fd, cap (size - start), (off_t) (position + 4), ok);
+            writeLittleEndian32 (fd, cap (size - 8), 4, ok);
+            return ok;
+        }
+        position = start + declared + (declared & 1);
+    }
+    return true;
+}
+
+juce::String spoolFolder()
+{
+    const char* folder = std::getenv ("TMPDIR");
+    return folder != nullptr && *folder != 0 ? juce::String (folder) : juce::String ("/tmp");
+}
+
+// An unnamed file in the folder: gone when closed, whatever ends the program.
+int unnamedFile (const juce::String& folder)
+{
+    const int fd = ::open (folder.toRawUTF8(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    // A file system without O_TMPFILE: a named one, unlinked at once.
+    auto name = (folder + "/.quorin-render-stdin-XXXXXX").toStdString();
+    const int named = ::mkostemp (name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink (name.c_str());
+    return named;
+}
+
+bool copyAll (int from, int to, std::int64_t& copied)
+{
+    std::vector<char> buffer (1 << 16);
+    for (;;)
+    {
+        const auto got = ::read (from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t done = 0; done < got;)
+        {
+            const auto n = ::write (to, buffer.data() + done, (size_t) (got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += n;
+        }
+        copied += got;
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> readerFor (int fd, const juce::File& file, juce::String& error);
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& file, juce::String& error)
+int spoolStandardInput (juce::String& error)
 {
+    const auto folder = spoolFolder();
+    const int fd = unnamedFile (folder);
+    if (fd < 0)
+    {
+        error = "standard input: cannot keep the stream in " + folder + " (" + juce::String (std::strerror (errno))
+                + "); set TMPDIR to a folder that can be written";
+        return -1;
+    }
+    std::int64_t size = 0;
+    if (! copyAll (STDIN_FILENO, fd, size))
+    {
+        const auto reason = juce::String (std::strerror (errno));
+        ::close (fd);
+        error = "standard input: cannot keep the stream in " + folder + " (" + reason + ")"
+                + (reason == std::strerror (ENOSPC) ? "; set TMPDIR to a folder with room" : "");
+        return -1;
+    }
+    if (size == 0)
+    {
+        ::close (fd);
+        error = "standard input: nothing arrived (an empty stream)";
+        return -1;
+    }
+    if (! settleStreamedWavSizes (fd, size))
+    {
+        ::close (fd);
+        error = "standard input: cannot settle the stream's length in " + folder + " (" + juce::String (std::strerror (errno)) + ")";
+        return -1;
+    }
+    return fd;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& file, juce::String& error, int spool)
+{
+    if (isStandardInput (file))
+    {
+        const int fd = spool >= 0 ? ::fcntl (spool, F_DUPFD_CLOEXEC, 0) : -1;
+        if (fd < 0)
+        {
+            error = "standard input: its stream was not kept";
+            return nullptr;
+        }
+        return readerFor (fd, file, error);
+    }
+
     const auto path = file.getFullPathName().toStdString();
     const auto kind = nodeKind (path);
     if (kind == NodeKind::none)
@@ -125,6 +278,15 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& file,
                                                                              : juce::String (problem));
         return nullptr;
     }
+    return readerFor (fd, file, error);
+}
+
+namespace
+{
+// The reader of an opened input, which it owns from here; its chunks walked
+// and its header's numbers bounded first.
+std::unique_ptr<juce::AudioFormatReader> readerFor (int fd, const juce::File& file, juce::String& error)
+{
     DescriptorInputStream headers (::dup (fd));
     const auto walk = walkChunks (headers);
     if (walk.damage.isNotEmpty())
@@ -194,4 +356,5 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& file,
     }
     return reader;
 }
+} // namespace
 } // namespace quorin

@@ -19,5 +19,14 @@ inline constexpr double kMaxInputRate = 768000.0;
 
 // The reader for an input, or nothing with the reason in error, which names
 // the file ("/a/b.wav: 65 channels; quorin-render reads files of 1 to 64 channels").
-std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& input, juce::String& error);
+// Standard input is read from its spool (spoolStandardInput), given as `spool`.
+std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& input, juce::String& error, int spool = -1);
+
+// Standard input, kept whole in an unnamed temporary file in $TMPDIR (else
+// /tmp) that goes when the program ends, so it is read as a file is, as
+// often as needed. A WAV stream's header cannot know its length when it is
+// sent: the placeholders streaming writers put there (0, or sizes of 2 GiB
+// and more) become the length that arrived. Returns the file's descriptor,
+// or -1 with the reason in error.
+int spoolStandardInput (juce::String& error);
 } // namespace quorin

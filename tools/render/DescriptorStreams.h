@@ -103,4 +103,91 @@ private:
     juce::int64 position = 0;
     std::shared_ptr<std::string> firstError;
 };
+
+// WAV on a pipe (standard output), which cannot go back to fill in the
+// header's sizes once the length is known. The header the writer makes
+// first is held until sendHeader(), which sends it with the sizes streaming
+// readers take as "to the end of the stream" (0xFFFFFFFF, as sox and ffmpeg
+// read and write them); the header the writer rewrites at its end, after
+// seeking back, is dropped.
+class StreamedWavOutputStream : public juce::OutputStream
+{
+public:
+    StreamedWavOutputStream (int descriptor, std::shared_ptr<std::string> error)
+        : fd (descriptor), firstError (std::move (error)) {}
+
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (newPosition != position)
+            ended = true;   // the writer going back for its final header
+        return true;
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (ended)
+            return true;
+        position += (juce::int64) numBytes;
+        if (! headerSent)
+        {
+            header.append (data, numBytes);
+            return true;
+        }
+        return send (data, numBytes);
+    }
+
+    // Sends the held header with its sizes marked unknown.
+    bool sendHeader()
+    {
+        headerSent = true;
+        auto* bytes = static_cast<unsigned char*> (header.getData());
+        const auto size = header.getSize();
+        if (size < 12 || std::memcmp (bytes, "RIFF", 4) != 0)
+            return send (bytes, size);
+        markUnknown (bytes + 4);
+        for (size_t chunk = 12; chunk + 8 <= size;)
+        {
+            const auto declared = (size_t) bytes[chunk + 4] | (size_t) bytes[chunk + 5] << 8 | (size_t) bytes[chunk + 6] << 16
+                                  | (size_t) bytes[chunk + 7] << 24;
+            if (std::memcmp (bytes + chunk, "data", 4) == 0)
+            {
+                markUnknown (bytes + chunk + 4);
+                break;
+            }
+            chunk += 8 + declared + (declared & 1);
+        }
+        return send (bytes, size);
+    }
+
+private:
+    static void markUnknown (unsigned char* size) { std::memset (size, 0xFF, 4); }
+
+    bool send (const void* data, size_t numBytes)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        for (size_t done = 0; done < numBytes;)
+        {
+            const auto n = ::write (fd, bytes + done, numBytes - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                if (firstError->empty())
+                    *firstError = std::strerror (n < 0 ? errno : EPIPE);
+                return false;
+            }
+            done += (size_t) n;
+        }
+        return true;
+    }
+
+    int fd;
+    juce::int64 position = 0;
+    std::shared_ptr<std::string> firstError;
+    juce::MemoryBlock header;
+    bool headerSent = false, ended = false;
+};
 } // namespace quorin

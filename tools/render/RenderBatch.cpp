@@ -41,7 +41,7 @@ juce::String checkJob (const FileJob& job, const RenderOptions& options, const s
 {
     for (const auto& target : { job.output, job.plot })
     {
-        if (target == juce::File())
+        if (target == juce::File() || isStandardOutput (target))
             continue;
         if (sameFile (target, job.input))
             return job.input.getFullPathName() + ": the output " + target.getFullPathName() + " is the input itself; choose another name";
@@ -67,6 +67,21 @@ RenderBatch::RenderBatch (const RenderOptions& o, RenderProgress& p) : options (
         early.push_back (checkJob (job, options, jobs));
         jobs.push_back (job);
     }
+}
+
+bool RenderBatch::readsStandardInput() const
+{
+    for (size_t index = 0; index < jobs.size(); ++index)
+        if (isStandardInput (jobs[index].input) && early[index].isEmpty())
+            return true;
+    return false;
+}
+
+void RenderBatch::useInputSpool (int descriptor)
+{
+    for (auto& job : jobs)
+        if (isStandardInput (job.input))
+            job.inputSpool = descriptor;
 }
 
 void RenderBatch::work()

@@ -30,6 +30,11 @@ public:
     int size() const noexcept { return (int) jobs.size(); }
     const FileJob& job (int index) const { return jobs[(size_t) index]; }
 
+    // Whether a file to render reads standard input, which is then kept
+    // first (spoolStandardInput) and given with useInputSpool.
+    bool readsStandardInput() const;
+    void useInputSpool (int descriptor);
+
     // Renders every file on up to `threads` threads; `report` sees each outcome
     // on the calling thread, which meanwhile redraws the bar (when given).
     template <typename Report>

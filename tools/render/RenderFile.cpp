@@ -25,8 +25,6 @@ constexpr double kQuietWindows = 2.0;                  // windows of quiet that 
 constexpr int kDefaultBits = 24;
 constexpr double kDecoderReadAheadSeconds = 2.0;       // more than a FLAC or Vorbis decoder reads ahead
 
-juce::String describe (const juce::File& file) { return file.getFullPathName(); }
-
 //==============================================================================
 // The output's sample format.
 
@@ -159,11 +157,13 @@ std::int64_t framesOf (double seconds, double sampleRate)
 class FileRender
 {
 public:
-    FileRender (const FileJob& j, const RenderOptions& o, RenderProgress& p) : job (j), options (o), progress (p) {}
+    // `gain` scales the output, after the effect (--normalize-peak).
+    FileRender (const FileJob& j, const RenderOptions& o, RenderProgress& p, float outputGain = 1.0f)
+        : job (j), options (o), progress (p), gain (outputGain) {}
 
     FileResult run()
     {
-        reader = openAudioInput (job.input, result.error);
+        reader = openAudioInput (job.input, result.error, job.inputSpool);
         if (reader == nullptr)
             return result;
 
@@ -174,7 +174,7 @@ public:
         if (problem.isNotEmpty())
             return fail (problem);
         if (channels > processor->channels())
-            result.notes.add (job.input.getFileName() + ": " + juce::String (channels) + " channels; the first two are processed, "
+            result.notes.add (nameOf (job.input) + ": " + juce::String (channels) + " channels; the first two are processed, "
                               + juce::String (channels - processor->channels()) + " more pass through unchanged");
 
         const auto tailBound = options.tailSeconds ? framesOf (*options.tailSeconds, rate)
@@ -190,7 +190,7 @@ public:
         if (! renderInput() || ! renderTail (tailBound))
             return result;
         if (nonFinite > 0)
-            result.notes.add (job.input.getFileName() + ": " + juce::String (nonFinite) + " input "
+            result.notes.add (nameOf (job.input) + ": " + juce::String (nonFinite) + " input "
                               + (nonFinite == 1 ? "sample was" : "samples were") + " not finite (NaN or infinity); rendered as silence");
 
         if (output != nullptr && (problem = output->commit (options.force)).isNotEmpty())
@@ -236,10 +236,13 @@ private:
     }
 
     // Writes and draws what is sure to be output, and measures its level.
-    bool emit (const juce::AudioBuffer<float>& audio, int start, int length)
+    bool emit (const juce::AudioBuffer<float>& rendered, int start, int length)
     {
         if (length <= 0)
             return true;
+        const auto& audio = gain == 1.0f ? rendered : scaled (rendered, start, length);
+        if (&audio != &rendered)
+            start = 0;
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         {
             const auto* samples = audio.getReadPointer (ch, start);
@@ -352,6 +355,14 @@ private:
         return ok;
     }
 
+    const juce::AudioBuffer<float>& scaled (const juce::AudioBuffer<float>& audio, int start, int length)
+    {
+        gained.setSize (audio.getNumChannels(), length, false, false, true);
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            gained.copyFrom (ch, 0, audio.getReadPointer (ch, start), length, gain);
+        return gained;
+    }
+
     juce::String writePlot()
     {
         juce::MemoryOutputStream png;
@@ -360,7 +371,7 @@ private:
             // not safe to use from two at once: batch jobs draw their plots in turn.
             static std::mutex drawing;
             const std::lock_guard<std::mutex> lock (drawing);
-            const auto image = plot->draw (job.input.getFileName(), reader->lengthInSamples, written);
+            const auto image = plot->draw (nameOf (job.input), reader->lengthInSamples, written);
             juce::PNGImageFormat format;
             if (! format.writeImageToStream (image, png))
                 return "cannot draw the plot " + describe (job.plot);
@@ -375,7 +386,9 @@ private:
     const FileJob& job;
     const RenderOptions& options;
     RenderProgress& progress;
+    const float gain;
     FileResult result;
+    juce::AudioBuffer<float> gained;   // the output scaled by gain
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<OfflineProcessor> processor;
@@ -394,7 +407,11 @@ juce::String levelReport (const FileResult& result)
     // a lossy encoder or the next stage's rounding.
     constexpr double kSuggestedPeakDecibels = -1.0;
     const double peakDecibels = juce::Decibels::gainToDecibels ((double) result.peak, -200.0);
-    const auto decibels = [] (double value) { return (value > 0.0 ? "+" : "") + juce::String (value, 1); };
+    const auto decibels = [] (double value)
+    {
+        const auto tenths = std::round (value * 10.0) / 10.0;
+        return (tenths > 0.0 ? "+" : "") + juce::String (tenths == 0.0 ? 0.0 : tenths, 1);   // never "-0.0"
+    };
     auto text = result.peak > 0.0f ? "peak " + decibels (peakDecibels) + " dBFS" : juce::String ("silent");
     if (result.clippedSamples > 0)
     {
@@ -405,9 +422,39 @@ juce::String levelReport (const FileResult& result)
     return text;
 }
 
+namespace
+{
+// --normalize-peak: the file rendered once unheard to find its peak, then
+// again scaled to it. The effect is the same both times (a fresh processor on
+// the same input), so the second peak is the one asked for.
+FileResult renderNormalized (const FileJob& job, const RenderOptions& options, RenderProgress& progress)
+{
+    const auto measured = FileRender ({ job.input, {}, {}, job.inputSpool }, options, progress).run();
+    if (measured.error.isNotEmpty())
+        return measured;
+    if (measured.peak <= 0.0f)
+    {
+        auto result = FileRender (job, options, progress).run();
+        result.notes.add (nameOf (job.input) + ": the output is silent; nothing to normalize");
+        return result;
+    }
+    const auto target = (float) juce::Decibels::decibelsToGain (*options.normalizePeak);
+    auto gain = target / measured.peak;
+    // Full scale asked for is the step below it: a sample at 1.0 is one the
+    // integer formats cut.
+    while (measured.peak * gain >= 1.0f)
+        gain = std::nextafter (gain, 0.0f);
+    auto result = FileRender (job, options, progress, gain).run();
+    if (result.error.isEmpty())
+        result.notes.add (nameOf (job.input) + ": normalized to a peak of " + juce::String (*options.normalizePeak, 1) + " dBFS ("
+                          + (gain >= 1.0f ? "+" : "") + juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dB)");
+    return result;
+}
+} // namespace
+
 FileResult renderFile (const FileJob& job, const RenderOptions& options, RenderProgress& progress)
 {
-    auto result = FileRender (job, options, progress).run();
+    auto result = options.normalizePeak ? renderNormalized (job, options, progress) : FileRender (job, options, progress).run();
     ++progress.filesDone;
     return result;
 }

@@ -24,6 +24,7 @@ struct FileJob
     juce::File input;
     juce::File output;   // none with --plot-only
     juce::File plot;     // none without --plot
+    int inputSpool = -1; // standard input's spool, when it is the input
 };
 
 struct FileResult

@@ -5,12 +5,15 @@
 #include "rules/Parameters.h"
 #include "rules/ValueTexts.h"
 
+#include <algorithm>
 #include <thread>
+#include <unistd.h>
 
 namespace quorin
 {
 const char* const kRenderHelp = R"(usage: quorin-render [options] IN -o OUT
        quorin-render [options] IN... --out-dir DIR
+       quorin-render [options] - -o -
 
 Runs audio files through QUORIN, the reverse delay, and writes the results.
 Reads WAV, AIFF, FLAC and Ogg Vorbis of 1 to 64 channels at 8000 to
@@ -20,8 +23,14 @@ through unchanged. Samples that are not finite (NaN, infinity) are rendered
 as silence, and counted in a note. Only regular files are read or written:
 a FIFO, a device, a socket or a folder is refused.
 
+In a pipe: - as IN reads a WAV or FLAC stream from standard input (kept in
+a temporary file in $TMPDIR while it renders), and -o - writes WAV to
+standard output; messages and the progress bar stay on standard error:
+  sox in.flac -t wav - | quorin-render - -o - --mix 40% | ffmpeg -i - out.opus
+
 Files:
-  -o, --output FILE     the output of a single input (.wav or .flac)
+  -o, --output FILE     the output of a single input (.wav or .flac);
+                        - for WAV on standard output
   --out-dir DIR         one output per input in DIR, named after the input
   --format wav|flac     the output format (default: from -o's name, else WAV)
   --bits 16|24|32f      the output's samples (default: the input's depth, else
@@ -61,6 +70,9 @@ Output:
   --plot FILE.png       draw the input and output waveforms and the output's
                         spectrogram (several inputs: FILE-<input name>.png)
   --plot-only           draw the plots, write no audio
+  --normalize-peak DB   scale the output so its peak is DB dBFS, -60..0
+                        (e.g. -1dB); each file is rendered twice, once to
+                        measure it
   -h, --help            print this help and exit
 
 Exit status: 0 every file rendered, 1 one or more failed (the summary lists
@@ -99,7 +111,7 @@ const Setting* findSetting (const juce::String& flag)
 bool takesValue (const juce::String& flag)
 {
     static const juce::StringArray kValueFlags { "-o", "--output", "--out-dir", "--plot", "--format", "--bits", "-j", "--jobs",
-                                                 "--bpm", "--tail", "--state", "--sync" };
+                                                 "--bpm", "--tail", "--state", "--sync", "--normalize-peak" };
     return kValueFlags.contains (flag) || findSetting (flag) != nullptr;
 }
 
@@ -160,6 +172,22 @@ std::optional<juce::MemoryBlock> readState (const juce::File& file, float& sync,
     return blob;
 }
 
+// Decibels as the volume's texts read them, with or without the unit.
+std::optional<double> parsePeak (const juce::String& text)
+{
+    auto number = text.trim();
+    if (number.endsWithIgnoreCase ("dbfs"))
+        number = number.dropLastCharacters (4).trim();
+    else if (number.endsWithIgnoreCase ("db"))
+        number = number.dropLastCharacters (2).trim();
+    if (! isNumber (number))
+        return std::nullopt;
+    const auto decibels = number.getDoubleValue();
+    if (! (decibels >= kLowestNormalizedPeak && decibels <= kHighestNormalizedPeak))
+        return std::nullopt;
+    return decibels;
+}
+
 std::optional<SampleDepth> parseDepth (const juce::String& text)
 {
     if (text == "16") return SampleDepth::int16;
@@ -181,10 +209,31 @@ int defaultJobs()
     return (int) std::max (1u, std::thread::hardware_concurrency());
 }
 
+// What standard input and output allow: one stream in, named by nothing an
+// output could be named after; WAV out, whose header can be sent first.
+juce::String checkStandardStreams (const RenderOptions& options)
+{
+    const auto fromInput = std::count_if (options.inputs.begin(), options.inputs.end(), isStandardInput);
+    if (fromInput == 1 && options.outDir != juce::File())
+        return "standard input has no name to name an output after: give it -o FILE (or -o -)";
+    if (fromInput == 1 && ::isatty (STDIN_FILENO))
+        return "standard input (-) is a terminal: pipe audio into quorin-render, e.g. sox in.flac -t wav - | quorin-render - -o out.wav";
+    if (! isStandardOutput (options.output))
+        return {};
+    if (options.format == OutputFormat::flac)
+        return "-o - streams WAV: FLAC writes its header last, so it needs a file (-o FILE.flac)";
+    if (::isatty (STDOUT_FILENO))
+        return "-o - writes audio to standard output, which is a terminal here: pipe it into a program "
+               "(| ffmpeg -i - out.opus) or give -o FILE";
+    return {};
+}
+
 bool checkCombination (RenderOptions& options, juce::String& problem)
 {
     if (options.inputs.isEmpty())
         problem = "no input file given";
+    else if (options.inputs.size() > 1 && options.inputs.contains (standardInput()))
+        problem = "standard input (-) is read alone: render the other files in a run of their own";
     else if (options.output != juce::File() && options.outDir != juce::File())
         problem = "give either -o or --out-dir, not both";
     else if (options.inputs.size() > 1 && options.output != juce::File())
@@ -193,9 +242,15 @@ bool checkCombination (RenderOptions& options, juce::String& problem)
         problem = "no output given: -o FILE for one input, --out-dir DIR for many";
     else if (options.plotOnly && options.plot == juce::File())
         problem = "--plot-only needs --plot FILE.png";
+    else if (options.plotOnly && options.normalizePeak)
+        problem = "--normalize-peak scales audio, and --plot-only writes none";
+    else
+        problem = checkStandardStreams (options);
     if (problem.isNotEmpty())
         return false;
 
+    if (! options.format && isStandardOutput (options.output))
+        options.format = OutputFormat::wav;
     if (! options.format && options.output != juce::File())
     {
         options.format = formatFromName (options.output.getFileExtension());
@@ -214,6 +269,25 @@ bool checkCombination (RenderOptions& options, juce::String& problem)
 }
 } // namespace
 
+juce::File standardInput() { return juce::File ("/dev/stdin"); }
+juce::File standardOutput() { return juce::File ("/dev/stdout"); }
+bool isStandardInput (const juce::File& file) { return file == standardInput(); }
+bool isStandardOutput (const juce::File& file) { return file == standardOutput(); }
+
+juce::String describe (const juce::File& file)
+{
+    if (isStandardInput (file))
+        return "standard input";
+    if (isStandardOutput (file))
+        return "standard output";
+    return file.getFullPathName();
+}
+
+juce::String nameOf (const juce::File& file)
+{
+    return isStandardInput (file) || isStandardOutput (file) ? describe (file) : file.getFileName();
+}
+
 juce::String extensionOf (OutputFormat format)
 {
     return format == OutputFormat::flac ? ".flac" : ".wav";
@@ -224,6 +298,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
     RenderOptions options;
     options.jobs = defaultJobs();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto fileOrStream = [&cwd] (const juce::String& arg, const juce::File& stream) { return arg == "-" ? stream : cwd.getChildFile (arg); };
 
     // The settings are read once every flag is known: a CLOCK division or
     // length reads differently with SYNC on, and at the tempo --bpm gives,
@@ -262,9 +337,19 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
         else if (takesValue (arg) && ! needsValue())
             return std::nullopt;
-        else if (arg == "-o" || arg == "--output") options.output = cwd.getChildFile (args[++i]);
+        else if (arg == "-o" || arg == "--output") options.output = fileOrStream (args[++i], standardOutput());
         else if (arg == "--out-dir") options.outDir = cwd.getChildFile (args[++i]);
         else if (arg == "--plot") options.plot = cwd.getChildFile (args[++i]);
+        else if (arg == "--normalize-peak")
+        {
+            options.normalizePeak = parsePeak (args[++i]);
+            if (! options.normalizePeak)
+            {
+                problem = "--normalize-peak takes decibels from " + juce::String ((int) kLowestNormalizedPeak) + " to "
+                          + juce::String ((int) kHighestNormalizedPeak) + " (e.g. -1dB), not \"" + args[i] + "\"";
+                return std::nullopt;
+            }
+        }
         else if (arg == "--format")
         {
             options.format = formatFromName (args[++i]);
@@ -318,7 +403,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
         else
         {
-            options.inputs.add (cwd.getChildFile (arg));
+            options.inputs.add (fileOrStream (arg, standardInput()));
         }
     }
 

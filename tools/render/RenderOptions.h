@@ -29,7 +29,25 @@ struct RenderOptions
     bool quiet = false;
     juce::File plot;
     bool plotOnly = false;
+    std::optional<double> normalizePeak; // --normalize-peak: the output's peak, in dBFS
 };
+
+// "-" in place of a file: standard input as the input, standard output as
+// -o's file. They stand in the options as these files, so every path a file
+// takes is theirs too, and /dev/stdin typed out means the same.
+juce::File standardInput();
+juce::File standardOutput();
+bool isStandardInput (const juce::File&);
+bool isStandardOutput (const juce::File&);
+
+// A file as messages name it: its full path, or "standard input".
+juce::String describe (const juce::File&);
+// ... and as a note or a plot title names it: its name, or "standard input".
+juce::String nameOf (const juce::File&);
+
+// The most --normalize-peak takes: a peak at full scale.
+inline constexpr double kHighestNormalizedPeak = 0.0;
+inline constexpr double kLowestNormalizedPeak = -60.0;
 
 // Parses the arguments; on a usage error returns nothing and says why in `problem`.
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& problem);

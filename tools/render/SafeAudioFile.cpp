@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace quorin
 {
@@ -20,6 +21,8 @@ std::unique_ptr<juce::AudioFormat> makeFormat (OutputFormat format)
 
 juce::String describeWriteError (const std::string& error)
 {
+    if (error == std::strerror (EPIPE))
+        return "the program reading it stopped before the end";
     for (const int full : { EFBIG, ENOSPC, EDQUOT })
         if (error == std::strerror (full))
             return "the disk is full (or a file size limit was reached)";
@@ -35,12 +38,23 @@ std::string partName (const std::string& fileName, int attempt)
 
 juce::String SafeAudioFile::failure (const juce::String& what) const
 {
-    return "cannot write " + target.getFullPathName() + ": " + what;
+    return "cannot write " + describe (target) + ": " + what;
 }
 
 juce::String SafeAudioFile::open (const juce::File& output, const OutputSpec& spec)
 {
     target = output;
+    writeError = std::make_shared<std::string>();
+    if (isStandardOutput (target))
+    {
+        streamed = true;
+        auto stream = std::make_unique<StreamedWavOutputStream> (STDOUT_FILENO, writeError);
+        auto* header = stream.get();
+        if (auto problem = openWriter (std::move (stream), spec); problem.isNotEmpty())
+            return problem;
+        return header->sendHeader() ? juce::String() : failure (describeWriteError (*writeError));
+    }
+
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
         return failure ("the folder " + folder.getFullPathName() + " does not exist");
@@ -53,8 +67,11 @@ juce::String SafeAudioFile::open (const juce::File& output, const OutputSpec& sp
         return failure ("the folder " + folder.getFullPathName() + " cannot be written (" + juce::String (problem) + ")");
     }
 
-    writeError = std::make_shared<std::string>();
-    auto stream = std::make_unique<DescriptorOutputStream> (file.descriptor(), writeError);
+    return openWriter (std::make_unique<DescriptorOutputStream> (file.descriptor(), writeError), spec);
+}
+
+juce::String SafeAudioFile::openWriter (std::unique_ptr<juce::OutputStream> stream, const OutputSpec& spec)
+{
     const auto format = makeFormat (spec.format);
     writer.reset (format->createWriterFor (stream.get(), spec.sampleRate, (unsigned int) spec.channels,
                                            spec.bitsPerSample, {}, spec.format == OutputFormat::flac ? kFlacQuality : 0));
@@ -125,6 +142,8 @@ juce::String SafeAudioFile::commit (bool replace)
         return failure (describeWriteError (*writeError));
     }
 
+    if (streamed)
+        return {};
     const auto problem = file.commit (replace);
     if (problem == SafeWrite::kExistsReason)
         return failure ("it exists (use --force to overwrite it)");

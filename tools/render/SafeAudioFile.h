@@ -3,7 +3,8 @@
 // An audio file written safely: into a hidden temporary file beside the
 // target, renamed into place only once complete. Whatever fails on the way
 // (a full disk, a folder that cannot be written), the temporary file goes and
-// the target stays as it was.
+// the target stays as it was. Standard output as the target is a WAV stream,
+// sent as it is made.
 
 #include "RenderOptions.h"
 #include "files/SafeWrite.h"
@@ -39,11 +40,13 @@ public:
 
 private:
     juce::String failure (const juce::String& what) const;
+    juce::String openWriter (std::unique_ptr<juce::OutputStream>, const OutputSpec&);
     void discard();
 
     juce::File target;
     SafeWrite file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool streamed = false;                      // to standard output
     std::shared_ptr<std::string> writeError;   // the first failed write's, empty while none
     int bitsPerSample = 24;
     std::vector<int> integers;                  // a block's samples at the file's depth

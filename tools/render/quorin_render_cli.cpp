@@ -2,6 +2,7 @@
 // and the README for what it does; the reference render the host tests
 // compare with (reference_render.cpp) runs the same OfflineProcessor.
 
+#include "AudioInput.h"
 #include "RenderBatch.h"
 
 #include <chrono>
@@ -60,17 +61,32 @@ int main (int argc, char** argv)
     if (! options)
         return usage (problem);
 
-    // A full disk or a file size limit is an error to report, not a signal that kills.
+    // A full disk, a file size limit or a pipe's reader gone is an error to
+    // report, not a signal that kills.
     std::signal (SIGXFSZ, SIG_IGN);
+    std::signal (SIGPIPE, SIG_IGN);
     std::signal (SIGINT, onInterrupt);
     std::signal (SIGTERM, onInterrupt);
 
     if (options->outDir != juce::File() && ! options->outDir.isDirectory() && ! options->outDir.createDirectory())
         return usage ("cannot create the output folder " + options->outDir.getFullPathName());
 
+    // With the audio on standard output, everything said goes to standard error.
+    auto& messages = isStandardOutput (options->output) ? std::cerr : std::cout;
+
     RenderBatch batch (*options, progress);
+    if (batch.readsStandardInput())
+    {
+        const int spool = spoolStandardInput (problem);
+        if (spool < 0)
+        {
+            std::cerr << "quorin-render: " << problem << std::endl;
+            return kSomeFailed;
+        }
+        batch.useInputSpool (spool);
+    }
     const bool showBar = ! options->quiet && stderrIsTerminal();
-    RenderProgressBar bar (progress, batch.size(), batch.job (0).input.getFileName());
+    RenderProgressBar bar (progress, batch.size(), nameOf (batch.job (0).input));
 
     const auto started = std::chrono::steady_clock::now();
     juce::StringArray failures, clipped;
@@ -81,7 +97,7 @@ int main (int argc, char** argv)
     {
         if (! options->quiet)
             for (const auto& note : outcome.result.notes)
-                std::cout << "note: " << note << std::endl;
+                messages << "note: " << note << std::endl;
         if (outcome.result.error.isNotEmpty())
         {
             std::cerr << "quorin-render: " << outcome.result.error << std::endl;
@@ -92,20 +108,20 @@ int main (int argc, char** argv)
         audioSeconds += outcome.result.outputSeconds;
         lastLevel = levelReport (outcome.result);
         if (outcome.result.clippedSamples > 0)
-            clipped.add (outcome.job.input.getFileName() + ": " + lastLevel);
+            clipped.add (nameOf (outcome.job.input) + ": " + lastLevel);
     });
     const double wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
     if (! options->quiet)
     {
-        std::cout << (options->plotOnly ? "plotted " : "rendered ") << rendered << " of " << countOfFiles (batch.size())
-                  << ": " << amountText (audioSeconds, wallSeconds);
+        messages << (options->plotOnly ? "plotted " : "rendered ") << rendered << " of " << countOfFiles (batch.size())
+                 << ": " << amountText (audioSeconds, wallSeconds);
         if (batch.size() == 1 && rendered == 1 && ! options->plotOnly)
-            std::cout << "; " << lastLevel;
-        std::cout << std::endl;
+            messages << "; " << lastLevel;
+        messages << std::endl;
         if (batch.size() > 1)
             for (const auto& file : clipped)
-                std::cout << "clipped: " << file << std::endl;
+                messages << "clipped: " << file << std::endl;
     }
     if (failures.isEmpty())
         return 0;
