@@ -785,6 +785,11 @@ TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
     EXPECT_TRUE (empty.err.contains ("standard input: nothing arrived")) << empty.err;
     EXPECT_FALSE (folder["empty.wav"].exists());
 
+    // A stream that keeps it waiting does not keep it from stopping when asked.
+    const auto stopped = shell (folder, "timeout --preserve-status -s TERM 1 " + commandLine ({ "-", "-o", "stopped.wav" }) + " < <(sleep 5)");
+    EXPECT_EQ (stopped.exitCode, 1);
+    EXPECT_TRUE (stopped.err.contains ("standard input: interrupted")) << stopped.err;
+
     const auto closed = pipeline (folder, commandLine ({ "in.wav", "-o", "-" }) + " | head -c 100 >/dev/null");
     EXPECT_EQ (closed.exitCode, 1);
     EXPECT_TRUE (closed.err.contains ("cannot write standard output: the program reading it stopped before the end")) << closed.err;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,11 +178,25 @@ int unnamedFile (const juce::String& folder)
     return named;
 }
 
-bool copyAll (int from, int to, std::int64_t& copied)
+// False with errno set on a failure; ECANCELED when asked to stop, which a
+// stream that keeps the program waiting is looked at for every 100 ms.
+bool copyAll (int from, int to, std::int64_t& copied, const std::atomic<bool>& cancelled)
 {
+    constexpr int kPollMilliseconds = 100;
     std::vector<char> buffer (1 << 16);
     for (;;)
     {
+        if (cancelled.load())
+        {
+            errno = ECANCELED;
+            return false;
+        }
+        pollfd waiting { from, POLLIN, 0 };
+        const int ready = ::poll (&waiting, 1, kPollMilliseconds);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;   // nothing yet, or a signal, perhaps the one that stops it
         const auto got = ::read (from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -209,7 +224,7 @@ bool copyAll (int from, int to, std::int64_t& copied)
 std::unique_ptr<juce::AudioFormatReader> readerFor (int fd, const juce::File& file, juce::String& error);
 } // namespace
 
-int spoolStandardInput (juce::String& error)
+int spoolStandardInput (juce::String& error, const std::atomic<bool>& cancelled)
 {
     const auto folder = spoolFolder();
     const int fd = unnamedFile (folder);
@@ -220,10 +235,15 @@ int spoolStandardInput (juce::String& error)
         return -1;
     }
     std::int64_t size = 0;
-    if (! copyAll (STDIN_FILENO, fd, size))
+    if (! copyAll (STDIN_FILENO, fd, size, cancelled))
     {
         const auto reason = juce::String (std::strerror (errno));
         ::close (fd);
+        if (errno == ECANCELED)
+        {
+            error = "standard input: interrupted";
+            return -1;
+        }
         error = "standard input: cannot keep the stream in " + folder + " (" + reason + ")"
                 + (reason == std::strerror (ENOSPC) ? "; set TMPDIR to a folder with room" : "");
         return -1;

@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
 namespace quorin
@@ -27,6 +28,6 @@ std::unique_ptr<juce::AudioFormatReader> openAudioInput (const juce::File& input
 // often as needed. A WAV stream's header cannot know its length when it is
 // sent: the placeholders streaming writers put there (0, or sizes of 2 GiB
 // and more) become the length that arrived. Returns the file's descriptor,
-// or -1 with the reason in error.
-int spoolStandardInput (juce::String& error);
+// or -1 with the reason in error; stops when `cancelled` is set.
+int spoolStandardInput (juce::String& error, const std::atomic<bool>& cancelled);
 } // namespace quorin

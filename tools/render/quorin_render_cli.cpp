@@ -77,7 +77,7 @@ int main (int argc, char** argv)
     RenderBatch batch (*options, progress);
     if (batch.readsStandardInput())
     {
-        const int spool = spoolStandardInput (problem);
+        const int spool = spoolStandardInput (problem, progress.cancelled);
         if (spool < 0)
         {
             std::cerr << "quorin-render: " << problem << std::endl;
