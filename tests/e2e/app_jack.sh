@@ -30,7 +30,7 @@ wait_connections() {   # client expected seconds
 echo "== headless on JACK: the status lines"
 e2e_new_home 1
 e2e_start_headless_with status --audio-type JACK
-e2e_wait_said "saves and quits" 10
+e2e_wait_said "saves and quits" 60
 for line in "QUORIN 0.2.3" "audio JACK device 'system', $RATE Hz, $PERIOD samples, 2 in / 2 out" \
             "JACK client 'QUORIN': in_1 <- system:capture_1; in_2 <- system:capture_2; out_1 -> system:playback_1; out_2 -> system:playback_2" \
             "Ctrl+C or SIGTERM saves and quits"; do
@@ -43,9 +43,9 @@ e2e_quit_app TERM 0
 echo "== --connect-inputs PATTERN and --connect-outputs replace the device's own connections"
 e2e_new_home 3
 e2e_start_headless_with wired --audio-type JACK --connect-inputs 'system:capture_2' --connect-outputs
-e2e_wait_said "saves and quits" 10
+e2e_wait_said "saves and quits" 60
 wait_connections QUORIN "$(printf '%s\n' 'QUORIN:in_1 system:capture_2' 'QUORIN:in_2 system:capture_2' \
-  'QUORIN:out_1 system:playback_1' 'QUORIN:out_2 system:playback_2')" 5
+  'QUORIN:out_1 system:playback_1' 'QUORIN:out_2 system:playback_2')" 30
 e2e_wait_said "in_1 <- system:capture_2; in_2 <- system:capture_2; out_1 -> system:playback_1" 1
 e2e_quit_app TERM 0
 
@@ -62,7 +62,7 @@ for side in left right; do
 done
 for side in left right; do
   APP_PID=${pids[$side]} APP_LOG="$E2E_TMP/$side.log"
-  e2e_wait_said "JACK client 'quorin-$side'" 5
+  e2e_wait_said "JACK client 'quorin-$side'" 30
   e2e_quit_app TERM 0
 done
 grep -q 'name="tempoBpm" val="91' "$E2E_TMP/left.settings" || e2e_fail "left settings: $(cat "$E2E_TMP/left.settings")"
@@ -78,13 +78,13 @@ e2e_write_state "$E2E_TMP/sync.xml" 1 0.5 1.0 0.0 0.87 3.0 1.0 0.0
 "$QUORIN_JACK_TIMEBASE" 190 >"$E2E_TMP/timebase.log" 2>&1 &
 TIMEBASE_PID=$!; E2E_PIDS+=("$TIMEBASE_PID")
 e2e_start_headless_with follow --audio-type JACK --tempo-source jack
-e2e_wait_said "tempo 190.00 BPM (JACK transport), SYNC division 1/32." 10
+e2e_wait_said "tempo 190.00 BPM (JACK transport), SYNC division 1/32." 30
 kill -TERM "$TIMEBASE_PID"; wait "$TIMEBASE_PID" 2>/dev/null || true
-e2e_wait_said "tempo 120.00 BPM (fixed), SYNC division 1/32" 10
+e2e_wait_said "tempo 120.00 BPM (fixed), SYNC division 1/32" 30
 e2e_quit_app TERM 0
 grep -q 'name="tempoSource" val="jack"' "$E2E_SETTINGS" || e2e_fail "the tempo source was not remembered"
 e2e_start_headless_with fixed --audio-type JACK --tempo-source fixed --bpm 190
-e2e_wait_said "tempo 190.00 BPM (fixed), SYNC division 1/32." 10
+e2e_wait_said "tempo 190.00 BPM (fixed), SYNC division 1/32." 30
 e2e_quit_app TERM 0
 
 echo "== the JACK server killed and started again under the running app"
@@ -95,18 +95,20 @@ jack_wait_port QUORIN:out_2 || { cat "$APP_LOG"; e2e_fail "the app did not show 
 # The user rewires: one input moved to the other capture port.
 jack_tool "$JACK_TOOL_SECONDS" jack_disconnect system:capture_2 QUORIN:in_2
 jack_tool "$JACK_TOOL_SECONDS" jack_connect system:capture_1 QUORIN:in_2
-sleep 1.5   # the app looks at its connections twice a second
+# The app looks at its connections twice a second and says nothing of it:
+# six of its looks, for a machine busy enough to delay some.
+sleep 3
 wired="$(connections QUORIN)"
 
 kill -KILL "$JACK_SERVER_PID"; wait "$JACK_SERVER_PID" 2>/dev/null || true
-e2e_wait_said "went away (the JACK server stopped)" 10
+e2e_wait_said "went away (the JACK server stopped)" 30
 sleep 2
 kill -0 "$APP_PID" || e2e_fail "the app died with the server"
 
 jack_start_server "$RATE" "$PERIOD"
 jack_wait_port QUORIN:out_2 || { cat "$APP_LOG"; e2e_fail "the app's ports did not come back"; }
-e2e_wait_said "the audio device is back: JACK device 'system'" 10
-wait_connections QUORIN "$wired" 10
+e2e_wait_said "the audio device is back: JACK device 'system'" 30
+wait_connections QUORIN "$wired" 30
 e2e_quit_app TERM 0
 grep -q 'deviceType="JACK"' "$E2E_SETTINGS" || e2e_fail "the device setup was not kept: $(cat "$E2E_SETTINGS")"
 grep -q 'name="shouldMuteInput" val="0"' "$E2E_SETTINGS" || e2e_fail "the mute setting was not kept"

@@ -18,7 +18,7 @@ echo "== headless: no display, SIGTERM saves and exits 0"
 e2e_new_home 1
 e2e_write_state "$E2E_TMP/state.xml" 2 0.25 0.75 -5.0 0.5 7.0 1.0 0.0
 "$QUORIN_STATE_TOOL" put "$E2E_SETTINGS" "$E2E_TMP/state.xml"
-e2e_run_headless_once 3
+e2e_run_headless_once
 expect_state "$E2E_SETTINGS" 'ui_scale="2"' 'id="mix" value="0.25' 'id="clock" value="0.75' \
   'id="speed" value="-5' 'id="repeats" value="7' 'id="sync" value="1'
 grep -q 'name="audioSetup"\|name="shouldMuteInput"' "$E2E_SETTINGS" || e2e_fail "device settings not written"

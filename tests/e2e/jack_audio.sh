@@ -56,7 +56,7 @@ app_case() {   # name
   APP_PID=$!; E2E_PIDS+=("$APP_PID")
   jack_wait_port QUORIN:out_2 || { cat "$E2E_TMP/app-$1.log"; e2e_fail "the app did not show up on JACK"; }
   jack_record_playing QUORIN:in_%d QUORIN:out_%d "$E2E_TMP/rec-$1.wav"
-  kill -TERM "$APP_PID"; e2e_wait_exit "$APP_PID" 5
+  kill -TERM "$APP_PID"; e2e_wait_exit "$APP_PID" 30
   compare_or_keep "$1" "$E2E_TMP/rec-$1.wav"
 }
 
@@ -87,7 +87,7 @@ else
   JALV_PID=$!; E2E_PIDS+=("$JALV_PID")
   jack_wait_port quorin_jalv:out_2 || { cat "$E2E_TMP/jalv.log"; e2e_fail "jalv did not show up on JACK"; }
   jack_record_playing quorin_jalv:in_%d quorin_jalv:out_%d "$E2E_TMP/rec-jalv.wav"
-  kill -TERM "$JALV_PID"; e2e_wait_exit "$JALV_PID" 5
+  kill -TERM "$JALV_PID"; e2e_wait_exit "$JALV_PID" 30
   exec {JALV_IN}>&-
   compare_or_keep jalv "$E2E_TMP/rec-jalv.wav"
 fi

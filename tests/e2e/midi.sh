@@ -29,22 +29,22 @@ MAP
 
 e2e_new_home 1
 e2e_start_headless_with midi --audio-type JACK --input-live --midi-map "$E2E_TMP/board.map" --tempo-source midi --bpm 100
-e2e_wait_said "saves and quits" 15
+e2e_wait_said "saves and quits" 60
 e2e_wait_said "board.map line 5: unknown control 'volum'" 1
 e2e_wait_said "MIDI: JACK $MIDI_IN <- (none); 3 bindings" 1
-e2e_wait_said "tempo 100.00 BPM (fixed, no MIDI clock)" 2
+e2e_wait_said "tempo 100.00 BPM (fixed, no MIDI clock)" 10
 
 echo "== a program change loads the third factory preset, a bound CC toggles BYPASS"
 send program 1 2
-e2e_wait_said "MIDI program change 2: preset 'Synced 1/8 Reverse Drums'" 5
+e2e_wait_said "MIDI program change 2: preset 'Synced 1/8 Reverse Drums'" 30
 send cc 1 80 127 cc 1 80 0
 send program 1 90
-e2e_wait_said "MIDI program change 90: no preset has that number" 5
+e2e_wait_said "MIDI program change 90: no preset has that number" 30
 
 echo "== MIDI clock at 140 BPM: the tempo follows, and falls back to the fixed BPM when it stops"
 send clock 140 3
-e2e_wait_said "tempo 140.00 BPM (MIDI clock)" 5
-for t in $(seq 50); do
+e2e_wait_said "tempo 140.00 BPM (MIDI clock)" 30
+for t in $(seq 300); do
   awk '/tempo 140.00 BPM \(MIDI clock\)/ { seen = 1 } seen && /tempo 100.00 BPM \(fixed, no MIDI clock\)/ { found = 1 } END { exit !found }' \
       "$APP_LOG" && break
   sleep 0.1
@@ -75,7 +75,7 @@ grep -q 'name="midiBindings" val="bypass cc 80 toggle' "$E2E_SETTINGS" || e2e_fa
 echo "== ALSA MIDI: no sequencer here, so a named input is said missing and the app runs on"
 e2e_new_home 2
 e2e_start_headless_with alsa --audio-type JACK --midi-input "Foot Board"
-e2e_wait_said "saves and quits" 15
+e2e_wait_said "saves and quits" 60
 e2e_wait_said "no ALSA MIDI input 'Foot Board'" 1
 e2e_quit_app TERM 0
 grep -q 'name="midiInput" val="Foot Board"' "$E2E_SETTINGS" || e2e_fail "the MIDI input asked for was not remembered"

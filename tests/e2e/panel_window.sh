@@ -32,43 +32,42 @@ e2e_new_home 1
 
 echo "== the window shows the composed panel at 1x"
 e2e_start_app 1; APP=$APP_PID
-e2e_wait_window QUORIN 20 || e2e_fail "no window named QUORIN"
+e2e_wait_window QUORIN 60 || e2e_fail "no window named QUORIN"
 SCALE=1
-expect_panel start 15
+expect_panel start 30
 echo "panel at $PANEL_X,$PANEL_Y"
 
 echo "== a click on BYPASS darkens it"
 xdotool mousemove $(at_panel 470 260) click 1
 rest_pointer
-expect_panel bypassed 3 bypass=1
+expect_panel bypassed 20 bypass=1
 
 echo "== dragging MIX up 20 pixels moves the arc and the readout (72%)"
 xdotool mousemove $(at_panel 155 150) mousedown 1
 xdotool mousemove $(at_panel 155 130) mouseup 1
 rest_pointer
-expect_panel mix-dragged 3 bypass=1 mix=0.722
+expect_panel mix-dragged 20 bypass=1 mix=0.722
 
 echo "== a wheel notch up on MIX moves the arc and the readout to the next percent (73%)"
 xdotool mousemove $(at_panel 155 150) click 4
 rest_pointer
-expect_panel mix-wheel 3 bypass=1 mix=0.73
+expect_panel mix-wheel 20 bypass=1 mix=0.73
 
 echo "== right button, \"2x size\": a 1056 x 576 panel"
-xdotool mousemove $(at_panel 60 20) click 3
-sleep 0.7
+open_menu
 xdotool key Down Return   # the pointer sits on "1x size"; the next item is "2x size"
 SCALE=2
-expect_panel scaled 5 scale=2 bypass=1 mix=0.73
+expect_panel scaled 20 scale=2 bypass=1 mix=0.73
 echo "panel at $PANEL_X,$PANEL_Y"
 
 echo "== closed and started again, it opens at 2x"
 kill -TERM "$APP"
-e2e_wait_exit "$APP" 10
+e2e_wait_exit "$APP" 30
 [[ $APP_STATUS -eq 0 ]] || e2e_fail "QUORIN exited with $APP_STATUS after SIGTERM"
 e2e_start_app 2; APP=$APP_PID
-e2e_wait_window QUORIN 20 || e2e_fail "no window after the restart"
-expect_panel reopened 15 scale=2 bypass=1 mix=0.73
+e2e_wait_window QUORIN 60 || e2e_fail "no window after the restart"
+expect_panel reopened 30 scale=2 bypass=1 mix=0.73
 kill -TERM "$APP"
-e2e_wait_exit "$APP" 10
+e2e_wait_exit "$APP" 30
 
 echo "PASS panel_window"

@@ -24,7 +24,7 @@ start_service() {   # name line
   APP_LOG="$E2E_TMP/$1.log"
   (unset DISPLAY; eval "exec ${line//%h/$HOME}") 2>"$APP_LOG" &
   APP_PID=$!; E2E_PIDS+=("$APP_PID")
-  e2e_wait_said "saves and quits" 15
+  e2e_wait_said "saves and quits" 60
 }
 
 level_of() {   # recording -> its RMS
@@ -60,7 +60,7 @@ e2e_quit_app TERM 0
 echo "== no --audio-type, JACK the default device: the status lines tell the ports in use"
 e2e_new_home 2
 e2e_start_headless_with default --settings "$E2E_TMP/new.settings"
-e2e_wait_said "saves and quits" 15
+e2e_wait_said "saves and quits" 60
 e2e_wait_said "audio JACK device 'system', $RATE Hz, $PERIOD samples, 2 in / 2 out" 1
 e2e_wait_said "JACK client 'QUORIN': in_1 <- system:capture_1; in_2 <- system:capture_2; out_1 -> system:playback_1; out_2 -> system:playback_2" 1
 e2e_quit_app TERM 0

@@ -40,24 +40,6 @@ jack_start_server 48000 256
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/panel_screen.sh"
 panel_screen_fail() { ui_fail "$@"; }
 
-# The right-button menu is a window of its own (the framework names it
-# "menu"): keys go to it once it shows, after the one before has gone.
-menus_shown() { xdotool search --onlyvisible --name '^menu$' 2>/dev/null | wc -l; }
-open_menu() {
-  local t=0
-  while (( $(menus_shown) > 0 )); do
-    (( t >= 100 )) && ui_fail "a menu stayed open"
-    sleep 0.1; t=$((t + 1))
-  done
-  xdotool mousemove $(at_panel 60 20) click 3
-  t=0
-  while (( $(menus_shown) == 0 )); do
-    (( t >= 100 )) && ui_fail "the right-button menu did not open"
-    sleep 0.1; t=$((t + 1))
-  done
-  sleep 0.3
-}
-
 # reported SYMBOL VALUE SECONDS: waits until jalv prints that value for an output port.
 reported() {
   local t=0

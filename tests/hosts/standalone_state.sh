@@ -15,14 +15,14 @@ settings="$E2E_SETTINGS"
 
 e2e_write_state "$work/state.xml" 3 0.125 0.9 7.0 0.66 9.0 1.0 1.0
 "$QUORIN_STATE_TOOL" put "$settings" "$work/state.xml"
-e2e_run_headless_once 2
+e2e_run_headless_once
 "$QUORIN_STATE_TOOL" show "$settings" | grep -q 'ui_scale="3"' || fail "the app did not keep the state it was given"
 
 "$@" --checks standalone --standalone-settings "$settings" \
   --settings-out "$work/from-plugin.settings" --expect-out "$work/expected.xml"
 
 cp "$work/from-plugin.settings" "$settings"
-e2e_run_headless_once 2
+e2e_run_headless_once
 "$QUORIN_STATE_TOOL" show "$settings" >"$work/saved.xml"
 diff <(tr -d '\n' <"$work/expected.xml") <(tr -d '\n' <"$work/saved.xml") \
   || fail "the app saved a different state than the plug-in's it loaded"

@@ -114,26 +114,33 @@ e2e_start_headless() {
   E2E_PIDS+=("$APP_PID")
 }
 
-# Runs the app headless for $1 seconds, then quits it with SIGTERM (which saves)
-# and expects exit status 0.
+# Runs the app headless until it has started (its last start-up line), then
+# quits it with SIGTERM (which saves) and expects exit status 0.
 e2e_run_headless_once() {
   e2e_start_headless once
-  sleep "$1"
-  kill -0 "$APP_PID" 2>/dev/null || { cat "$E2E_TMP/headlessonce.log"; e2e_fail "the app did not stay up"; }
+  local log="$E2E_TMP/headlessonce.log" deadline=$((SECONDS + 60))
+  until grep -qF "saves and quits" "$log"; do
+    kill -0 "$APP_PID" 2>/dev/null || { cat "$log"; e2e_fail "the app did not stay up"; }
+    ((SECONDS < deadline)) || { cat "$log"; e2e_fail "the app did not finish starting in 60 s"; }
+    sleep 0.1
+  done
   kill -TERM "$APP_PID"
-  e2e_wait_exit "$APP_PID" 5
+  e2e_wait_exit "$APP_PID" 30
   [[ $APP_STATUS -eq 0 ]] || e2e_fail "the app exited with $APP_STATUS after SIGTERM"
 }
 
 # Starts the app headless with arguments; its stderr goes to $E2E_TMP/$1.log
 # (APP_LOG) through a pipe, so a file size limit on the app does not stop its
 # messages; its pid goes to APP_PID. E2E_PRELUDE, if set, is shell code run
-# first in the app's process (a ulimit).
+# first in the app's process (a ulimit). $APP_LOG.reading is there until the
+# pipe's reader has written the last of it.
 e2e_start_headless_with() {   # name args...
   : "${QUORIN_APP:?QUORIN_APP must point at the standalone binary}"
   local name=$1; shift
   APP_LOG="$E2E_TMP/$name.log"
-  (unset DISPLAY; eval "${E2E_PRELUDE:-}"; exec "$QUORIN_APP" --headless "$@") 2> >(cat >"$APP_LOG") &
+  : >"$APP_LOG.reading"
+  (unset DISPLAY; eval "${E2E_PRELUDE:-}"; exec "$QUORIN_APP" --headless "$@") \
+    2> >(cat >"$APP_LOG"; rm -f "$APP_LOG.reading") &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
 }
@@ -152,7 +159,11 @@ e2e_wait_said() {   # text seconds
 # Sends the signal $1 to the app and expects exit status $2.
 e2e_quit_app() {   # signal status
   kill -"$1" "$APP_PID"
-  e2e_wait_exit "$APP_PID" 10
-  sleep 0.3   # the log's reader drains the pipe
+  e2e_wait_exit "$APP_PID" 30
+  local t
+  for t in $(seq 100); do   # the log's reader drains the pipe
+    [[ -e $APP_LOG.reading ]] || break
+    sleep 0.1
+  done
   [[ $APP_STATUS -eq $2 ]] || { cat "$APP_LOG" >&2; e2e_fail "exit status $APP_STATUS after SIG$1, expected $2"; }
 }

@@ -147,19 +147,20 @@ jack_wait_port() {   # port [seconds, 30]
 jack_record_playing() {   # play-pattern record-pattern output.wav
   # Ring buffers of 32768 frames (0.7 s) ride out a busy machine's stalls of the
   # tools' disk threads, which would otherwise drop or zero whole periods.
-  jack-record -b 65536 -p "$2" -n 2 -t 4 "$3" >"$E2E_TMP/record.log" 2>&1 &
+  # 8 s: the 2.5 s file with room for the tools' start on a busy machine.
+  jack-record -b 65536 -p "$2" -n 2 -t 8 "$3" >"$E2E_TMP/record.log" 2>&1 &
   local recorder=$!
   E2E_PIDS+=("$recorder")
-  local t
-  for t in $(seq 100); do
-    [[ -n "$(jack_lsp_quietly -c "${2/\%d/1}" | sed 1d)" ]] && break
+  local deadline=$((SECONDS + 30))
+  until [[ -n "$(jack_lsp_quietly -c "${2/\%d/1}" | sed 1d)" ]]; do
+    ((SECONDS < deadline)) || { cat "$E2E_TMP/record.log"; e2e_fail "jack-record did not connect to ${2/\%d/1} in 30 s"; }
     sleep 0.05
   done
   sleep 0.3
   # -c 3: the zero-order hold, the one resampler that leaves samples as they are.
   JACK_PLAY_CONNECT_TO="$1" jack_tool 120 jack-play -b 32768 -c 3 "$E2E_TMP/signal.wav" >"$E2E_TMP/play.log" 2>&1 || {
     cat "$E2E_TMP/play.log"; e2e_fail "jack-play failed"; }
-  e2e_wait_exit "$recorder" 10
+  e2e_wait_exit "$recorder" 30
   [[ -s "$3" ]] || { cat "$E2E_TMP/record.log"; e2e_fail "jack-record wrote nothing"; }
 }
 
