@@ -785,6 +785,11 @@ TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
     EXPECT_TRUE (empty.err.contains ("standard input: nothing arrived")) << empty.err;
     EXPECT_FALSE (folder["empty.wav"].exists());
 
+    const auto nowhere = shell (folder, "TMPDIR=" + folder["missing"].getFullPathName() + " " + commandLine ({ "-", "-o", "nowhere.wav" }) + " <in.wav");
+    EXPECT_EQ (nowhere.exitCode, 1);
+    EXPECT_TRUE (nowhere.err.contains ("standard input: cannot keep the stream in " + folder["missing"].getFullPathName()
+                                       + " (No such file or directory); set TMPDIR to a folder that can be written")) << nowhere.err;
+
     // A stream that keeps it waiting does not keep it from stopping when asked.
     const auto stopped = shell (folder, "timeout --preserve-status -s TERM 1 " + commandLine ({ "-", "-o", "stopped.wav" }) + " < <(sleep 5)");
     EXPECT_EQ (stopped.exitCode, 1);

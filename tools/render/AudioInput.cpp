@@ -2,6 +2,7 @@
 
 #include "DescriptorStreams.h"
 #include "RenderOptions.h"
+#include "WavHeader.h"
 #include "files/SafeWrite.h"
 
 #include <cerrno>
@@ -111,51 +112,27 @@ juce::String secondsText (std::int64_t frames, double rate)
 // or that rounded down to whole frames), not a promise the stream broke.
 constexpr std::uint32_t kPlaceholderSizes = 0x80000000u;
 
-bool readAt (int fd, void* destination, size_t bytes, off_t position)
-{
-    return ::pread (fd, destination, bytes, position) == (ssize_t) bytes;
-}
-
-void writeLittleEndian32 (int fd, std::uint32_t value, off_t position, bool& ok)
-{
-    const unsigned char bytes[4] { (unsigned char) value, (unsigned char) (value >> 8), (unsigned char) (value >> 16),
-                                   (unsigned char) (value >> 24) };
-    ok = ok && ::pwrite (fd, bytes, 4, position) == 4;
-}
-
-std::uint32_t littleEndian32 (const unsigned char* bytes)
-{
-    return (std::uint32_t) bytes[0] | (std::uint32_t) bytes[1] << 8 | (std::uint32_t) bytes[2] << 16 | (std::uint32_t) bytes[3] << 24;
-}
-
 // A streamed WAV's placeholder sizes set to what arrived; false if a write failed.
 bool settleStreamedWavSizes (int fd, std::int64_t size)
 {
-    unsigned char header[12];
-    if (! readAt (fd, header, 12, 0) || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+    constexpr std::int64_t kLargestHeader = 1 << 16;   // chunks before the audio's beyond this are not a stream's
+    unsigned char header[kLargestHeader];
+    const auto got = ::pread (fd, header, (size_t) std::min (size, kLargestHeader), 0);
+    const auto dataSize = got > 0 ? wavDataSizeOffset (header, (size_t) got) : std::nullopt;
+    if (! dataSize || *dataSize + 4 > (size_t) got)
         return true;
 
-    const auto cap = [] (std::int64_t bytes) { return (std::uint32_t) std::min<std::int64_t> (bytes, 0xFFFFFFFF); };
-    for (std::int64_t position = 12; position + 8 <= size;)
-    {
-        unsigned char chunk[8];
-        if (! readAt (fd, chunk, 8, (off_t) position))
-            return true;
-        const auto declared = littleEndian32 (chunk + 4);
-        const auto start = position + 8;
-        if (std::memcmp (chunk, "data", 4) == 0)
-        {
-            const bool placeholder = declared == 0 || (declared >= kPlaceholderSizes && start + declared > size);
-            if (! placeholder)
-                return true;
-            bool ok = true;
-            writeLittleEndian32 (fd, cap (size - start), (off_t) (position + 4), ok);
-            writeLittleEndian32 (fd, cap (size - 8), 4, ok);
-            return ok;
-        }
-        position = start + declared + (declared & 1);
-    }
-    return true;
+    const auto declared = readLittleEndian32 (header + *dataSize);
+    const auto start = (std::int64_t) *dataSize + 4;
+    const bool placeholder = declared == 0 || (declared >= kPlaceholderSizes && start + declared > size);
+    if (! placeholder)
+        return true;
+    const auto cap = [] (std::int64_t bytes) { return (std::uint32_t) std::min<std::int64_t> (bytes, kUnknownWavSize); };
+    unsigned char field[4];
+    writeLittleEndian32 (field, cap (size - start));
+    bool ok = ::pwrite (fd, field, 4, (off_t) *dataSize) == 4;
+    writeLittleEndian32 (field, cap (size - 8));
+    return ok && ::pwrite (fd, field, 4, (off_t) kRiffSizeOffset) == 4;
 }
 
 juce::String spoolFolder()
@@ -178,45 +155,39 @@ int unnamedFile (const juce::String& folder)
     return named;
 }
 
-// False with errno set on a failure; ECANCELED when asked to stop, which a
-// stream that keeps the program waiting is looked at for every 100 ms.
-bool copyAll (int from, int to, std::int64_t& copied, const std::atomic<bool>& cancelled)
+enum class Copied { all, cancelled, failed };
+
+// Standard input into the spool, with why it failed in `problem`. A stream
+// that keeps the program waiting is looked at every 100 ms for a request to stop.
+Copied copyAll (int from, int to, std::int64_t& copied, const std::atomic<bool>& cancelled, std::string& problem)
 {
     constexpr int kPollMilliseconds = 100;
     std::vector<char> buffer (1 << 16);
     for (;;)
     {
         if (cancelled.load())
-        {
-            errno = ECANCELED;
-            return false;
-        }
+            return Copied::cancelled;
         pollfd waiting { from, POLLIN, 0 };
         const int ready = ::poll (&waiting, 1, kPollMilliseconds);
         if (ready < 0 && errno != EINTR)
-            return false;
+        {
+            problem = std::strerror (errno);
+            return Copied::failed;
+        }
         if (ready <= 0)
             continue;   // nothing yet, or a signal, perhaps the one that stops it
         const auto got = ::read (from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        for (ssize_t done = 0; done < got;)
         {
-            const auto n = ::write (to, buffer.data() + done, (size_t) (got - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                if (n == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += n;
+            problem = std::strerror (errno);
+            return Copied::failed;
         }
+        if (got == 0)
+            return Copied::all;
+        if (! writeFully (to, buffer.data(), (size_t) got, copied, ENOSPC, problem))
+            return Copied::failed;
         copied += got;
     }
 }
@@ -235,17 +206,16 @@ int spoolStandardInput (juce::String& error, const std::atomic<bool>& cancelled)
         return -1;
     }
     std::int64_t size = 0;
-    if (! copyAll (STDIN_FILENO, fd, size, cancelled))
+    std::string problem;
+    const auto copied = copyAll (STDIN_FILENO, fd, size, cancelled, problem);
+    if (copied != Copied::all)
     {
-        const auto reason = juce::String (std::strerror (errno));
         ::close (fd);
-        if (errno == ECANCELED)
-        {
+        if (copied == Copied::cancelled)
             error = "standard input: interrupted";
-            return -1;
-        }
-        error = "standard input: cannot keep the stream in " + folder + " (" + reason + ")"
-                + (reason == std::strerror (ENOSPC) ? "; set TMPDIR to a folder with room" : "");
+        else
+            error = "standard input: cannot keep the stream in " + folder + " (" + juce::String (problem) + ")"
+                    + (problem == std::strerror (ENOSPC) ? "; set TMPDIR to a folder with room" : "");
         return -1;
     }
     if (size == 0)

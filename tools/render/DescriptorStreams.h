@@ -4,6 +4,8 @@
 // (files/SafeWrite.h) has opened: the renderer reads and writes only what it
 // checked, never a path opened a second time.
 
+#include "WavHeader.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
@@ -15,6 +17,30 @@
 
 namespace quorin
 {
+// Writes all the bytes, at `offset` or, when it is negative, at the
+// descriptor's own position (a pipe's), and keeps why the first failed write
+// failed. A write that makes no headway without an error ran into `stalled`
+// (a full disk, a size limit; a reader gone).
+inline bool writeFully (int fd, const void* data, size_t numBytes, juce::int64 offset, int stalled, std::string& firstError)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    for (size_t done = 0; done < numBytes;)
+    {
+        const auto n = offset < 0 ? ::write (fd, bytes + done, numBytes - done)
+                                  : ::pwrite (fd, bytes + done, numBytes - done, (off_t) (offset + (juce::int64) done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (firstError.empty())
+                firstError = std::strerror (n < 0 ? errno : stalled);
+            return false;
+        }
+        done += (size_t) n;
+    }
+    return true;
+}
+
 // Reads a regular file through its descriptor, which it owns, at its own
 // position (pread), so two streams on one file never disturb each other.
 class DescriptorInputStream : public juce::InputStream
@@ -79,21 +105,8 @@ public:
 
     bool write (const void* data, size_t numBytes) override
     {
-        const auto* bytes = static_cast<const char*> (data);
-        for (size_t done = 0; done < numBytes;)
-        {
-            const auto n = ::pwrite (fd, bytes + done, numBytes - done, (off_t) (position + (juce::int64) done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                // A write cut short without an error is one that ran into a full disk or a size limit.
-                if (firstError->empty())
-                    *firstError = std::strerror (n < 0 ? errno : ENOSPC);
-                return false;
-            }
-            done += (size_t) n;
-        }
+        if (! writeFully (fd, data, numBytes, position, ENOSPC, *firstError))
+            return false;
         position += (juce::int64) numBytes;
         return true;
     }
@@ -144,45 +157,16 @@ public:
     {
         headerSent = true;
         auto* bytes = static_cast<unsigned char*> (header.getData());
-        const auto size = header.getSize();
-        if (size < 12 || std::memcmp (bytes, "RIFF", 4) != 0)
-            return send (bytes, size);
-        markUnknown (bytes + 4);
-        for (size_t chunk = 12; chunk + 8 <= size;)
+        if (const auto dataSize = wavDataSizeOffset (bytes, header.getSize()))
         {
-            const auto declared = (size_t) bytes[chunk + 4] | (size_t) bytes[chunk + 5] << 8 | (size_t) bytes[chunk + 6] << 16
-                                  | (size_t) bytes[chunk + 7] << 24;
-            if (std::memcmp (bytes + chunk, "data", 4) == 0)
-            {
-                markUnknown (bytes + chunk + 4);
-                break;
-            }
-            chunk += 8 + declared + (declared & 1);
+            writeLittleEndian32 (bytes + kRiffSizeOffset, kUnknownWavSize);
+            writeLittleEndian32 (bytes + *dataSize, kUnknownWavSize);
         }
-        return send (bytes, size);
+        return send (bytes, header.getSize());
     }
 
 private:
-    static void markUnknown (unsigned char* size) { std::memset (size, 0xFF, 4); }
-
-    bool send (const void* data, size_t numBytes)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-        for (size_t done = 0; done < numBytes;)
-        {
-            const auto n = ::write (fd, bytes + done, numBytes - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                if (firstError->empty())
-                    *firstError = std::strerror (n < 0 ? errno : EPIPE);
-                return false;
-            }
-            done += (size_t) n;
-        }
-        return true;
-    }
+    bool send (const void* data, size_t numBytes) { return writeFully (fd, data, numBytes, -1, EPIPE, *firstError); }
 
     int fd;
     juce::int64 position = 0;
