@@ -63,7 +63,8 @@ quorin_install_bundle("${QUORIN_VST3_BUNDLE_DIR}" QUORIN.vst3 "${QUORIN_INSTALL_
 # Everything the rules below install, built by one target: scripts/install
 # and scripts/package build it rather than naming each.
 add_custom_target(quorin_installable)
-add_dependencies(quorin_installable QUORIN_Standalone quorin-render ${QUORIN_LV2_BUNDLE_TARGET} QUORIN_VST3 quorin_icons quorin_man_pages)
+add_dependencies(quorin_installable QUORIN_Standalone quorin-render ${QUORIN_LV2_BUNDLE_TARGET} QUORIN_VST3 quorin_icons quorin_man_pages
+                 quorin_screenshot)
 
 # The programs.
 install(TARGETS QUORIN_Standalone quorin-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT app)
@@ -95,6 +96,25 @@ install(CODE "
 " COMPONENT app)
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/${QUORIN_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/metainfo" COMPONENT app)
+
+# The metainfo's screenshot: the panel at 2x holding the first factory preset,
+# drawn by panel_snapshot as the editor paints it, so it follows the panel.
+# AppStream takes a screenshot only as a web address (appstreamcli refuses a
+# file:// or relative one with web-url-expected), so the metainfo names where
+# the project publishes this file, https://quorin.dev/screenshots/. The
+# install puts it in share/quorin/screenshots: the file to publish there,
+# and a copy on the machine of what the metainfo shows. Drawn without a
+# display, like the icon, so it builds on build servers too.
+set(QUORIN_SCREENSHOT_STATE "${PROJECT_SOURCE_DIR}/resources/presets/guitar_swell.preset")
+set(QUORIN_SCREENSHOT "${PROJECT_BINARY_DIR}/screenshots/panel-2x.png")
+add_custom_command(OUTPUT "${QUORIN_SCREENSHOT}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/screenshots"
+  COMMAND panel_snapshot render "${QUORIN_SCREENSHOT}" "state=${QUORIN_SCREENSHOT_STATE}" scale=2
+  DEPENDS panel_snapshot "${QUORIN_SCREENSHOT_STATE}"
+  COMMENT "Drawing the panel's screenshot")
+add_custom_target(quorin_screenshot ALL DEPENDS "${QUORIN_SCREENSHOT}")
+install(FILES "${QUORIN_SCREENSHOT}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/quorin/screenshots" COMPONENT app)
+
 # The icon theme folder tools/make_icon draws at build time (every size and SVG).
 install(DIRECTORY "${PROJECT_BINARY_DIR}/icons/" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor"
         COMPONENT app FILES_MATCHING PATTERN "${QUORIN_APP_ID}.*")

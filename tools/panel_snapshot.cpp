@@ -1,13 +1,16 @@
 // Renders QUORIN's panel for a chosen state exactly as the editor paints it,
 // or finds such a rendering inside a screenshot. The window tests use both.
 //
-//   panel_snapshot render OUT.png [scale=N] [PARAM=VALUE ...]
-//       PARAM is a parameter ID ("mix", "bypass", ...), VALUE in its own units.
+//   panel_snapshot render OUT.png [state=FILE] [scale=N] [PARAM=VALUE ...]
+//       FILE is a state file (a preset), loaded as the app loads one; PARAM is
+//       a parameter ID ("mix", "bypass", ...), VALUE in its own units. The
+//       settings apply in their order, so "state=F mix=0.5" is F with MIX at 50 %.
 //   panel_snapshot find SCREEN.png PANEL.png
 //       prints "X Y", the top-left corner of an exact (RGB) match; exit 1 if none.
 
 #include "ProcessorEditor.h"
 #include "PluginProcessor.h"
+#include "StateFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,13 +28,20 @@ int fail (const juce::String& message)
 int render (const juce::File& out, const juce::StringArray& settings)
 {
     QuorinProcessor proc;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (const auto& setting : settings)
     {
         const auto key = setting.upToFirstOccurrenceOf ("=", false, false);
-        const auto value = setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+        const auto text = setting.fromFirstOccurrenceOf ("=", false, false);
+        const auto value = text.getFloatValue();
 
-        if (key == "scale")
+        if (key == "state")
+        {
+            if (const auto loaded = quorin::loadStateFile (proc, cwd.getChildFile (text)); loaded.failed())
+                return fail (loaded.getErrorMessage());
+        }
+        else if (key == "scale")
             proc.setUiScale ((int) value);
         else if (auto* p = proc.parameterState.getParameter (key))
             p->setValueNotifyingHost (p->convertTo0to1 (value));
@@ -127,5 +137,5 @@ int main (int argc, char** argv)
     if (args.size() == 3 && args[0] == "find")
         return find (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]));
 
-    return fail ("usage: panel_snapshot render OUT.png [scale=N] [PARAM=VALUE ...] | find SCREEN.png PANEL.png");
+    return fail ("usage: panel_snapshot render OUT.png [state=FILE] [scale=N] [PARAM=VALUE ...] | find SCREEN.png PANEL.png");
 }

@@ -28,7 +28,8 @@ done
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$E2E_TMP/contents"
 for path in ./usr/bin/QUORIN ./usr/bin/quorin-render ./usr/lib/lv2/QUORIN.lv2/manifest.ttl ./usr/lib/vst3/QUORIN.vst3/ \
   ./usr/share/man/man1/QUORIN.1.gz ./usr/share/man/man1/quorin-render.1.gz ./usr/share/doc/quorin/copyright \
-  ./usr/share/doc/quorin/changelog.gz ./usr/share/applications/dev.quorin.QUORIN.desktop; do
+  ./usr/share/doc/quorin/changelog.gz ./usr/share/applications/dev.quorin.QUORIN.desktop \
+  ./usr/share/metainfo/dev.quorin.QUORIN.metainfo.xml ./usr/share/quorin/screenshots/panel-2x.png; do
   grep -qxF "$path" "$E2E_TMP/contents" || e2e_fail "the package lacks $path"
 done
 ! grep -q '/\.lv2/\|/\.vst3/' "$E2E_TMP/contents" || e2e_fail "the package holds the user install's plug-in folders"

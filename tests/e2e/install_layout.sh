@@ -3,11 +3,12 @@
 # distribution expects it, and nothing else; the staged desktop entry and
 # metainfo pass their validators. scripts/install installs the same files for
 # one user (plug-ins in ~/.lv2 and ~/.vst3) and scripts/uninstall leaves the
-# home folder as it found it.
+# home folder as it found it. The metainfo's screenshot is the installed
+# panel image, as large as the metainfo says.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 : "${QUORIN_BUILD_DIR:?}" "${QUORIN_SOURCE_DIR:?}" "${QUORIN_LV2_BUNDLE:?}" "${QUORIN_VST3_BUNDLE:?}"
-for tool in desktop-file-validate appstreamcli; do
-  command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (packages desktop-file-utils, appstream)"
+for tool in desktop-file-validate appstreamcli identify; do
+  command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (packages desktop-file-utils, appstream, imagemagick)"
 done
 app_id=dev.quorin.QUORIN
 
@@ -20,7 +21,7 @@ expected_layout() {   # bindir datadir lv2dir vst3dir docdir
   printf '%s\n' "$1/QUORIN" "$1/quorin-render" \
     "$2/applications/$app_id.desktop" "$2/metainfo/$app_id.metainfo.xml" \
     "$2/man/man1/QUORIN.1.gz" "$2/man/man1/quorin-render.1.gz" \
-    "$2/icons/hicolor/scalable/apps/$app_id.svg" "$5/README.md" "$5/LICENSE"
+    "$2/icons/hicolor/scalable/apps/$app_id.svg" "$2/quorin/screenshots/panel-2x.png" "$5/README.md" "$5/LICENSE"
   for size in 16 32 48 64 128 256; do echo "$2/icons/hicolor/${size}x${size}/apps/$app_id.png"; done
   bundle_files "$QUORIN_LV2_BUNDLE" "$3"
   bundle_files "$QUORIN_VST3_BUNDLE" "$4"
@@ -46,7 +47,16 @@ compare_layout "$stage" "$E2E_TMP/system.layout" "system install"
 entry="$stage/usr/share/applications/$app_id.desktop"
 desktop-file-validate "$entry" || e2e_fail "desktop-file-validate refuses $entry"
 grep -qx "Exec=/usr/bin/QUORIN" "$entry" || e2e_fail "the entry does not start the installed app: $(grep Exec "$entry")"
-appstreamcli validate --no-net "$stage/usr/share/metainfo/$app_id.metainfo.xml" || e2e_fail "appstreamcli refuses the metainfo"
+metainfo="$stage/usr/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || e2e_fail "appstreamcli refuses the metainfo"
+# The published screenshot is the installed file: the same name and size.
+image="$(grep -o '<image [^>]*>[^<]*</image>' "$metainfo")" || e2e_fail "the metainfo has no screenshot"
+url="$(sed 's|<image[^>]*>||; s|</image>||' <<<"$image")"
+shot="$stage/usr/share/quorin/screenshots/${url##*/}"
+[[ -f $shot ]] || e2e_fail "the metainfo's screenshot $url is not an installed one"
+size="$(sed -n 's/.*width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/p' <<<"$image")"
+[[ "$(identify -format '%wx%h' "$shot")" == "$size" ]] \
+  || e2e_fail "the screenshot is $(identify -format '%wx%h' "$shot"), the metainfo says ${size:-no size}"
 for program in QUORIN quorin-render; do
   [[ -x $stage/usr/bin/$program ]] || e2e_fail "$program is not executable"
 done
