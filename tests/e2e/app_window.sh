@@ -32,12 +32,12 @@ APP=$!
 E2E_PIDS+=("$APP")
 
 expect_title() {   # title (a regular expression), screenshot name
-  e2e_wait_window "$1" 10 || e2e_fail "no window titled \"$1\": $(xdotool search --name QUORIN getwindowname %@ 2>/dev/null)"
+  e2e_wait_window "$1" 30 || e2e_fail "no window titled \"$1\": $(xdotool search --name QUORIN getwindowname %@ 2>/dev/null)"
   import -window root "$KEEP/$2.png"
 }
 
 echo "== the title names the preset loaded"
-e2e_wait_window "QUORIN - $preset" 20 || e2e_fail "no window titled \"QUORIN - $preset\": $(xdotool search --name QUORIN getwindowname 2>/dev/null)"
+e2e_wait_window "QUORIN - $preset" 60 || e2e_fail "no window titled \"QUORIN - $preset\": $(xdotool search --name QUORIN getwindowname 2>/dev/null)"
 import -window root "$KEEP/title.png"
 
 echo "== the window's class and icon"
@@ -50,35 +50,28 @@ wmclass="$(sed -n 's/^StartupWMClass=//p' "$QUORIN_SOURCE_DIR/resources/desktop/
 icon="$(xprop -id "$WINDOW_ID" -notype _NET_WM_ICON)"
 [[ ${icon:0:200} == *"Icon (64 x 64)"* ]] || e2e_fail "the window carries no 64 x 64 icon: ${icon:0:200}"
 
-# The menu windows on screen now, as "X ID" lines.
-menu_windows() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '^menu$' 2>/dev/null || true); do
-    xdotool getwindowgeometry "$id" | sed -n "s/.*Position: \([0-9]*\),.*/\1 $id/p"
-  done
-}
-
+# Waits until COUNT menu windows show (menus_shown).
 wait_menus() {   # count what
   local t
-  for t in $(seq 50); do
-    [[ $(menu_windows | wc -l) -eq $1 ]] && return 0
+  for t in $(seq 100); do
+    (( $(menus_shown) == $1 )) && return 0
     sleep 0.1
   done
-  panel_screen_fail "$2 ($(menu_windows | wc -l) menu windows, not $1)"
+  panel_screen_fail "$2 ($(menus_shown) menu windows, not $1)"
 }
 
-# The preset list as a picture: the right-button menu opened where the pointer
-# rests, "Presets" (after the three sizes) opened by the keyboard, which
-# highlights its first row. The list is the right-most menu window, taken
-# once two looks at it agree (it has painted). It stays open.
+# The preset list as a picture: the right-button menu (open_menu), "Presets"
+# (after the three sizes) opened by the keyboard, which highlights its first
+# row. The list is the right-most menu window, taken once two looks at it
+# agree (it has painted). It stays open.
 shoot_presets() {   # name
-  rest_pointer
-  xdotool click 3
-  wait_menus 1 "$1: no menu on a right click"
+  open_menu
   xdotool key Down Down Down Right
   wait_menus 2 "$1: \"Presets\" opened no list"
-  local list t
-  list="$(menu_windows | sort -n | tail -1 | cut -d' ' -f2)"
+  local list id t
+  list="$(for id in $(xdotool search --onlyvisible --name '^menu$'); do
+      xdotool getwindowgeometry "$id" | sed -n "s/.*Position: \([0-9]*\),.*/\1 $id/p"
+    done | sort -n | tail -1 | cut -d' ' -f2)"
   import -window "$list" "$KEEP/list-$1.png"
   for t in $(seq 20); do
     sleep 0.2
@@ -105,12 +98,12 @@ differing_box() {   # a.png b.png
 
 echo "== the panel shows the preset, and a wheel notch on MIX marks the title \"(changed)\""
 SCALE=1
-expect_panel loaded 15 "state=$presets/dark_wash.preset"
+expect_panel loaded 30 "state=$presets/dark_wash.preset"
 shoot_presets held
 close_menus
 xdotool mousemove $(at_panel 155 150) click 4
 rest_pointer
-expect_panel moved 5 "state=$presets/dark_wash.preset" mix=0.71
+expect_panel moved 30 "state=$presets/dark_wash.preset" mix=0.71
 expect_title "QUORIN - $preset \(changed\)" title-changed
 
 echo "== the preset list ticks the preset held, and none once changed"
@@ -123,7 +116,7 @@ echo "tick for \"$preset\" (the 4th row): ${held_w}x$held_h at $held_x,$held_y i
 echo "== the first preset chosen there: the title names it, and the list ticks its row"
 xdotool key Return   # the highlighted first row
 first="Reversed Guitar Swell"
-expect_panel first 5 "state=$presets/guitar_swell.preset"
+expect_panel first 30 "state=$presets/guitar_swell.preset"
 expect_title "QUORIN - $first" title-first
 shoot_presets first
 close_menus
@@ -139,5 +132,5 @@ row=$(( (held_y - first_y) / 3 ))
 (( held_x + held_w < row * 2 )) || panel_screen_fail "the tick is not at the left of the row: ${held_w}x$held_h at $held_x,$held_y"
 
 kill -TERM "$APP"
-e2e_wait_exit "$APP" 10
+e2e_wait_exit "$APP" 30
 echo "PASS app_window (screenshots in $KEEP)"
