@@ -41,6 +41,7 @@ struct WavHeader
     std::int64_t frames = 4800;                 // of audio actually written
     std::optional<std::uint32_t> declaredData;  // the data chunk's size, if not what is written
     std::optional<std::uint32_t> extraChunk;    // a "LIST" chunk of this declared size and no bytes, before the data
+    std::optional<std::uint32_t> byteRate;      // bytes per second, if not what the rest says
     std::int64_t mostBytes = 1 << 24;           // of audio written, so a header declaring a huge file stays small
 
     std::string bytes() const
@@ -58,7 +59,7 @@ struct WavHeader
         u16 (format);
         u16 (channels);
         u32 (rate);
-        u32 (rate * blockAlign);
+        u32 (byteRate.value_or (rate * blockAlign));
         u16 (blockAlign);
         u16 (bits);
         if (extraChunk)
@@ -131,6 +132,8 @@ TEST (HostileFiles, EveryWavHeaderIsRefusedOrRenderedAtOnce)
         { "0 bits", header ([] (WavHeader& h) { h.bits = 0; }), "not an audio file quorin-render can read" },
         { "64-bit integers", header ([] (WavHeader& h) { h.bits = 64; }), "not an audio file quorin-render can read" },
         { "64-bit floats", header ([] (WavHeader& h) { h.bits = 64; h.format = 3; }), "not an audio file quorin-render can read" },
+        { "frames of 8000 bytes by the byte rate", header ([] (WavHeader& h) { h.bits = 65; h.byteRate = 48000 * 8000; }),
+          "not an audio file quorin-render can read" },
     };
 
     for (const auto& c : cases)
@@ -158,6 +161,37 @@ TEST (HostileFiles, EveryWavHeaderIsRefusedOrRenderedAtOnce)
         EXPECT_LT (seconds, 20.0) << "a few seconds at most, even under the sanitizers";
     }
     EXPECT_LT (largestChildMiB(), 1024) << "no header makes the renderer allocate more than the file justifies";
+}
+
+// An AIFF whose samples are 62992 bits wide (found by the audio_header
+// fuzzer): its reader's loop never read a frame and never ended.
+TEST (HostileFiles, AnAiffOfHugeSamplesIsRefusedAtOnce)
+{
+    std::string aiff;
+    const auto u32 = [&aiff] (std::uint32_t v) { for (int i = 3; i >= 0; --i) aiff += char ((v >> (8 * i)) & 0xFF); };
+    const auto u16 = [&aiff] (std::uint32_t v) { aiff += char ((v >> 8) & 0xFF); aiff += char (v & 0xFF); };
+    constexpr std::uint32_t kFrames = 64, kBits = 62992;
+    const std::string audio (kFrames * kBits / 8, '\x11');
+    aiff += "FORM";
+    u32 (4 + 26 + 16 + (std::uint32_t) audio.size());
+    aiff += "AIFFCOMM";
+    u32 (18);
+    u16 (1);          // channels
+    u32 (kFrames);
+    u16 (kBits);
+    aiff += std::string ("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);   // 48000 Hz, as an 80-bit float
+    aiff += "SSND";
+    u32 (8 + (std::uint32_t) audio.size());
+    u32 (0);
+    u32 (0);
+    aiff += audio;
+
+    Folder folder;
+    writeBytes (folder["in.aiff"], aiff);
+    const auto run = render (folder, { "in.aiff", "-o", "out.wav", "--no-tail" });
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+    EXPECT_TRUE (run.err.contains ("in.aiff: the file is damaged: it declares 62992-bit samples")) << run.err;
+    EXPECT_FALSE (folder["out.wav"].exists());
 }
 
 // A FIFO, a device, a socket, a folder or a link to one, as the input, the

@@ -314,6 +314,17 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (int fd, const juce::File& fi
                 + juce::String ((int) kMinInputRate) + " to " + juce::String ((int) kMaxInputRate) + " Hz";
         return nullptr;
     }
+    // The framework's AIFF reader copies through a buffer of a few kilobytes
+    // a whole number of frames at a time: a frame larger than it (62992-bit
+    // samples) is never read and the read never ends. No real file has
+    // samples of more than 64 bits.
+    if (reader->bitsPerSample < 1 || reader->bitsPerSample > kMaxInputBits)
+    {
+        const auto declaredBits = reader->bitsPerSample > 0xFFFF ? reader->bitsPerSample & 0xFFFF : reader->bitsPerSample;   // as channels
+        error = describe (file) + ": the file is damaged: it declares " + juce::String (declaredBits)
+                + "-bit samples; quorin-render reads samples of up to " + juce::String (kMaxInputBits) + " bits";
+        return nullptr;
+    }
     const auto channels = (int) declaredChannels;
     if (reader->lengthInSamples < 0)
     {

@@ -17,6 +17,7 @@ namespace quorin
 inline constexpr int kMaxInputChannels = 64;
 inline constexpr double kMinInputRate = 8000.0;
 inline constexpr double kMaxInputRate = 768000.0;
+inline constexpr unsigned kMaxInputBits = 64;
 
 // The reader for an input, or nothing with the reason in error, which names
 // the file ("/a/b.wav: 65 channels; quorin-render reads files of 1 to 64 channels").
