@@ -2,6 +2,8 @@
 
 #include "PanelFactory.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 namespace juce
 {
 // The framework's Linux event loop, one message or X event at a time; what
@@ -23,7 +25,16 @@ void runPendingEvents (int atMost)
 
     for (int i = 0; i < atMost; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
-            return;
+            break;
+
+    // The loop above runs a callback only when its descriptor has bytes to
+    // read. Xlib, though, reads the X connection during any round trip (a
+    // repaint's, a window query's) and keeps what it read in a queue of its
+    // own, where polling the connection cannot see it: a click read that way
+    // would wait, unhandled, for the next event to arrive. Each callback
+    // drains what is queued, and asks for nothing when nothing is.
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 
 // After the test framework: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -80,27 +81,35 @@ public:
         }
     }
 
+    // Idle calls until the UI's window is on screen, where a click reaches
+    // it: on a busy machine that can take far longer than a host's first idle calls.
+    bool idleUntilShown (std::chrono::seconds atMost = std::chrono::seconds (30))
+    {
+        const auto window = (Window) reinterpret_cast<std::uintptr_t> (widget);
+        for (const auto end = std::chrono::steady_clock::now() + atMost; std::chrono::steady_clock::now() < end;)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+                return true;
+            idleFor (std::chrono::milliseconds (100));
+        }
+        return false;
+    }
+
     void report (std::uint32_t port, float value) { descriptor->port_event (handle, port, sizeof value, 0, &value); }
 
-    // A left click at a point of the UI's window, as the X server delivers one.
+    // A left click at a point of the UI's window, made as a user makes one:
+    // the pointer moved there and the button pressed and released through
+    // the XTEST extension, so the server times and routes them as a mouse's.
     void click (int x, int y)
     {
         const auto window = (Window) reinterpret_cast<std::uintptr_t> (widget);
-        for (const int type : { ButtonPress, ButtonRelease })
-        {
-            XEvent event {};
-            auto& button = event.xbutton;
-            button.type = type;
-            button.display = display;
-            button.window = window;
-            button.root = DefaultRootWindow (display);
-            button.x = x;
-            button.y = y;
-            button.state = type == ButtonRelease ? Button1Mask : 0;
-            button.button = Button1;
-            button.same_screen = True;
-            XSendEvent (display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+        XTestFakeButtonEvent (display, Button1, False, CurrentTime);
         XFlush (display);
     }
 
@@ -235,6 +244,7 @@ TEST_F (UiLifecycle, AClickOnASwitchIsATouchedWrite)
 {
     Host host (display);
     ASSERT_NE (host.open (*ui), nullptr);
+    ASSERT_TRUE (host.idleUntilShown()) << "the UI's window never showed";
     host.idleFor (std::chrono::milliseconds (300));
     host.controls.clear();
 
