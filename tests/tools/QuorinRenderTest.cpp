@@ -724,7 +724,6 @@ TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
 {
     Folder folder;
     writeAudio (folder["in.wav"], makeAudio (2, 0.6), Kind::wav24);
-    writeAudio (folder["in.flac"], makeAudio (2, 0.6), Kind::flac24);
     const juce::StringArray settings { "--mix", "40%", "--repeats", "3" };
     const auto withSettings = [&] (juce::StringArray args) { args.addArray (settings); return args; };
 
@@ -744,9 +743,9 @@ TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
     setSizeField (stream, dataSize, sizeField (file, dataSize));
     EXPECT_TRUE (stream == file) << "the stream differs from the file beyond its sizes";
 
-    // What streaming writers put in a WAV header's sizes, and FLAC, read as
-    // the whole stream; a size short of the data, as a file's is, still says
-    // the stream was cut.
+    // What streaming writers put in a WAV header's sizes read as the whole
+    // stream; a size short of the data, as a file's is, still says the
+    // stream was cut.
     const auto input = bytesOf (folder["in.wav"]);
     const auto inputData = dataSizeOffset (input);
     struct Case { const char* name; std::uint32_t riff, data; const char* error; };
@@ -773,11 +772,6 @@ TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_EQ (difference (readAudio (folder["out.wav"]).samples, readAudio (folder["file.wav"]).samples), "");
     }
-    const auto flac = pipeline (folder, "cat in.flac | " + commandLine (withSettings ({ "-", "-o", "flac.wav" })));
-    ASSERT_EQ (flac.exitCode, 0) << flac.err;
-    ASSERT_EQ (render (folder, withSettings ({ "in.flac", "-o", "flac-file.wav" })).exitCode, 0);
-    EXPECT_EQ (difference (readAudio (folder["flac.wav"]).samples, readAudio (folder["flac-file.wav"]).samples), "");
-
     // Failures are said and fail: nothing on standard input, a reader that
     // goes away, a terminal at either end.
     const auto empty = shell (folder, commandLine ({ "-", "-o", "empty.wav" }) + " </dev/null");
@@ -809,6 +803,19 @@ TEST (QuorinRender, StandardInputAndOutputCarryTheFileItWouldWrite)
         EXPECT_TRUE (onTerminal ({ "in.wav", "-o", "-" }).contains ("-o - writes audio to standard output, which is a terminal here"));
         EXPECT_FALSE (folder["tty.wav"].exists());
     }
+}
+
+// FLAC on standard input renders as the file does. (Apart from the test
+// above, which the sanitizer run repeats: the framework's FLAC decoder
+// shifts negative samples left, which UBSan stops on.)
+TEST (QuorinRender, FlacArrivesOnStandardInputToo)
+{
+    Folder folder;
+    writeAudio (folder["in.flac"], makeAudio (2, 0.6), Kind::flac24);
+    const auto piped = pipeline (folder, "cat in.flac | " + commandLine ({ "-", "-o", "piped.wav", "--repeats", "3" }));
+    ASSERT_EQ (piped.exitCode, 0) << piped.err;
+    ASSERT_EQ (render (folder, { "in.flac", "-o", "file.wav", "--repeats", "3" }).exitCode, 0);
+    EXPECT_EQ (difference (readAudio (folder["piped.wav"]).samples, readAudio (folder["file.wav"]).samples), "");
 }
 
 // The chain users of sox and ffmpeg write, with the real tools.
