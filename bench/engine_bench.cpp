@@ -92,6 +92,15 @@ void floorStereoChannelSample (benchmark::State& state)
     }, 2);
 }
 
+// A mono track's sample: one processor sample and one engine call.
+void floorMonoSample (benchmark::State& state)
+{
+    measureFloor (state, [] (const quorin::FloorArguments& a, int i)
+    {
+        return quorin::processorSampleFloor (a, i) + quorin::engineCallFloor (a, i);
+    }, 1);
+}
+
 struct Setting
 {
     const char* name;
@@ -117,6 +126,7 @@ const bool registered = []
     benchmark::RegisterBenchmark ("Floor/EngineCall", floorEngineCall);
     benchmark::RegisterBenchmark ("Floor/ProcessorSample", floorProcessorSample);
     benchmark::RegisterBenchmark ("Floor/StereoChannelSample", floorStereoChannelSample);
+    benchmark::RegisterBenchmark ("Floor/MonoSample", floorMonoSample);
 
     for (const auto& s : kSettings)
     {
