@@ -139,6 +139,16 @@ int BlockProcessor::process (float* const* channels, int numChannels, int numSam
     return window.division;
 }
 
+// The equal-power blend of dry and wet, times the output gain. A NaN or
+// infinity coming in is not passed on: the engine keeps its own path finite.
+// Inline, so a shared object's build (position independent) does not call out
+// for it on every sample.
+inline float BlockProcessor::blend (float wet, float dry) const noexcept
+{
+    const double dryPart = std::isfinite (dry) ? (double) dry * dryWeight : 0.0;
+    return (float) (((double) wet * wetWeight + dryPart) * smoothedGain);
+}
+
 // Each loop on its own, out of line: inlined together they crowd the
 // registers of the one that runs.
 void BlockProcessor::runInStep (float* left, float* right, int numSamples, const Targets& targets, int repeats) noexcept
@@ -153,9 +163,13 @@ void BlockProcessor::runInStep (float* left, float* right, int numSamples, const
     engines[1].catchUpWith (engines[0]);
 }
 
+// Sample by sample while the controls glide. Once they have settled, the
+// rest of the block runs channel by channel, a stretch of samples at a time,
+// unless the channels share samples: then one channel's output is the
+// other's input, and the order of the samples matters.
 void BlockProcessor::runOneByOne (float* const* channels, int engineChannels, int numSamples, const Targets& targets, int repeats) noexcept
 {
-    forEachSample (numSamples, targets, [&] (int s)
+    const auto processSample = [&] (int s)
     {
         for (int ch = 0; ch < engineChannels; ++ch)
         {
@@ -163,16 +177,40 @@ void BlockProcessor::runOneByOne (float* const* channels, int engineChannels, in
             const float dry = sample;
             sample = blend (engines[(size_t) ch].process (dry, windowSeconds, smoothedSpeedRatio, repeats), dry);
         }
-    });
+    };
+    int s = glideWhileMoving (numSamples, targets, processSample);
+    if (engineChannels < kEngineChannels || apart (channels[0] + s, channels[1] + s, numSamples - s))
+    {
+        for (int ch = 0; ch < engineChannels; ++ch)
+            runSettled (channels[ch] + s, numSamples - s, engines[(size_t) ch], repeats);
+        return;
+    }
+    for (; s < numSamples; ++s)
+        processSample (s);
+}
+
+// One channel's samples with the controls standing still.
+void BlockProcessor::runSettled (float* samples, int numSamples, ReverseEngine& engine, int repeats) noexcept
+{
+    constexpr int kStretch = 256;
+    std::array<float, kStretch> wet;
+    for (int start = 0; start < numSamples; start += kStretch)
+    {
+        const int n = std::min (kStretch, numSamples - start);
+        float* dry = samples + start;
+        engine.processRun (dry, wet.data(), n, windowSeconds, smoothedSpeedRatio, repeats);
+        for (int i = 0; i < n; ++i)
+            dry[i] = blend (wet[(size_t) i], dry[i]);
+    }
 }
 
 // The smoothers glide once per sample, before and independently of the
 // channels, so every channel sees the same controls. A step that moves none
 // of them leaves them where they are for the rest of the block (the same
 // targets, the same coefficients), so once the controls have settled the
-// block stops stepping them.
+// block stops stepping them. Returns the sample from which they stand still.
 template <typename Channels>
-void BlockProcessor::forEachSample (int numSamples, const Targets& targets, Channels&& processChannels) noexcept
+int BlockProcessor::glideWhileMoving (int numSamples, const Targets& targets, Channels&& processChannels) noexcept
 {
     int s = 0;
     while (s < numSamples)
@@ -187,16 +225,14 @@ void BlockProcessor::forEachSample (int numSamples, const Targets& targets, Chan
         if (before == std::array<double, 4> { smoothedLogSeconds, smoothedSpeedRatio, smoothedMix, smoothedGain })
             break;
     }
-    for (; s < numSamples; ++s)
-        processChannels (s);
+    return s;
 }
 
-// The equal-power blend of dry and wet, times the output gain. A NaN or
-// infinity coming in is not passed on: the engine keeps its own path finite.
-float BlockProcessor::blend (float wet, float dry) const noexcept
+template <typename Channels>
+void BlockProcessor::forEachSample (int numSamples, const Targets& targets, Channels&& processChannels) noexcept
 {
-    const double dryPart = std::isfinite (dry) ? (double) dry * dryWeight : 0.0;
-    return (float) (((double) wet * wetWeight + dryPart) * smoothedGain);
+    for (int s = glideWhileMoving (numSamples, targets, processChannels); s < numSamples; ++s)
+        processChannels (s);
 }
 
 } // namespace quorin

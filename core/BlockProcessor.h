@@ -24,6 +24,8 @@ struct BlockControls
 // While both engines have run every block together they are in step, and a
 // stereo block runs them as one (ReverseEngine::processInStep): the same
 // output, with the work that does not depend on the signal done once.
+// Otherwise (a mono track) each engine runs on its own, and once the controls
+// have settled, a stretch of samples at a time (ReverseEngine::processRun).
 class BlockProcessor
 {
 public:
@@ -51,6 +53,9 @@ private:
     void updateDerived() noexcept;
     [[gnu::noinline]] void runInStep (float* left, float* right, int numSamples, const Targets&, int repeats) noexcept;
     [[gnu::noinline]] void runOneByOne (float* const* channels, int engineChannels, int numSamples, const Targets&, int repeats) noexcept;
+    void runSettled (float* samples, int numSamples, ReverseEngine&, int repeats) noexcept;
+    template <typename Channels>
+    int glideWhileMoving (int numSamples, const Targets&, Channels&& processChannels) noexcept;
     template <typename Channels>
     void forEachSample (int numSamples, const Targets&, Channels&& processChannels) noexcept;
     float blend (float wet, float dry) const noexcept;

@@ -30,6 +30,14 @@ public:
     // One channel's states, in processing order.
     using Sections = std::array<Section, kSections>;
 
+    // What a cut-off sets: the tangent and each section's denominator. No
+    // initial values, so a stretch's worth on the stack costs no clearing.
+    struct Coefficients
+    {
+        double g;
+        double denominator[kSections];
+    };
+
     explicit ClockFollowingLowPass (double rate) noexcept : sampleRate (rate) {}
 
     // The rate changed: the coefficients must be computed afresh.
@@ -50,15 +58,42 @@ public:
     double process (Sections& sections, double x) const noexcept
     {
         for (int i = 0; i < kSections; ++i)
-        {
-            Section& s = sections[(std::size_t) i];
-            const double bp = (g * (x - s.s2) + s.s1) / denominator[i];
-            const double lp = s.s2 + g * bp;
-            s.s1 = 2.0 * bp - s.s1;
-            s.s2 = 2.0 * lp - s.s2;
-            x = lp;
-        }
+            x = runSection (sections[(std::size_t) i], x, coefficients.g, coefficients.denominator[i]);
         return x;
+    }
+
+    // The coefficients the coming call will use.
+    const Coefficients& current() const noexcept { return coefficients; }
+
+    // x[i] = process (sections, x[i]) with each[i]'s coefficients, for i from
+    // 0 to count - 1, to the last bit. Within a sample every section waits on
+    // the one before it, and each waits on a division: one sample after the
+    // other, that chain is most of a mono call's time. Here the sections run
+    // staggered instead, section k on sample t - k at step t, so the four of a
+    // step depend on nothing of each other and their divisions overlap.
+    static void processStaggered (Sections& sections, const Coefficients* each, double* x, int count) noexcept
+    {
+        Sections local = sections;   // kept in registers, never reloaded through x
+        const auto runSample = [&] (int k, int i)
+        {
+            x[i] = runSection (local[(std::size_t) k], x[i], each[i].g, each[i].denominator[k]);
+        };
+        const int steps = count + kSections - 1;
+        for (int t = 0; t < steps; ++t)
+        {
+            if (t >= kSections - 1 && t < count)
+            {
+                for (int k = 0; k < kSections; ++k)
+                    runSample (k, t - k);
+            }
+            else
+            {
+                for (int k = 0; k < kSections; ++k)
+                    if (t - k >= 0 && t - k < count)
+                        runSample (k, t - k);
+            }
+        }
+        sections = local;
     }
 
     // The cut-off for a clock rate: a fixed share of it, above a floor and
@@ -80,18 +115,28 @@ private:
     static constexpr double kDamping[kSections] = { 1.9615535504119261, 1.662952738883161,
                                                     1.1111358030178449, 0.39017995099339814 };
 
+    // One trapezoidal state-variable section: the low-pass output for x.
+    static double runSection (Section& s, double x, double g, double denominator) noexcept
+    {
+        const double bp = (g * (x - s.s2) + s.s1) / denominator;
+        const double lp = s.s2 + g * bp;
+        s.s1 = 2.0 * bp - s.s1;
+        s.s2 = 2.0 * lp - s.s2;
+        return lp;
+    }
+
     void setCutoff (double fc) noexcept
     {
         cutoff = fc;
-        g = std::tan (kPi * fc / sampleRate);
+        const double g = std::tan (kPi * fc / sampleRate);
+        coefficients.g = g;
         for (int i = 0; i < kSections; ++i)
-            denominator[i] = 1.0 + g * (g + kDamping[i]);
+            coefficients.denominator[i] = 1.0 + g * (g + kDamping[i]);
     }
 
     double sampleRate;
     double cutoff = kNoCutoff;
-    double g = 0.0;
-    double denominator[kSections] = {};
+    Coefficients coefficients {};
 };
 
 } // namespace quorin

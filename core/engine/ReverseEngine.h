@@ -79,6 +79,16 @@ public:
         return first.common.process<2> ({ &first.channel, &second.channel }, inputs, seconds, speed, repeats);
     }
 
+    // count calls of process with the same controls, from input into wet (the
+    // two may be the same samples), with exactly their results. The calls'
+    // clock-following low-passes run staggered across a stretch of calls (see
+    // ClockFollowingLowPass::processStaggered) instead of one call after the
+    // other: with one channel nothing else overlaps their chain of divisions.
+    void processRun (const float* input, float* wet, int count, double seconds, double speed, int repeats) noexcept
+    {
+        common.processRun (channel, input, wet, count, seconds, speed, repeats);
+    }
+
     // Takes over what an engine in step worked out for both (see processInStep).
     void catchUpWith (const ReverseEngine& first) noexcept
     {
@@ -131,6 +141,61 @@ private:
                                                                     const std::array<float, channels>& inputs,
                                                                     double seconds, double speed, int repeats) noexcept
         {
+            std::array<double, channels> filtered = startCall (each, inputs, seconds, speed, repeats);
+            for (std::size_t c = 0; c < channels; ++c)
+                filtered[c] = lowPass.process (each[c]->lowPass, filtered[c]);
+            const double noise = output.nextNoise();
+            std::array<float, channels> results;
+            for (std::size_t c = 0; c < channels; ++c)
+                results[c] = output.finish (each[c]->output, filtered[c], noise);
+            endCall();
+            return results;
+        }
+
+        // Calls of process on one channel, a stretch at a time: first each
+        // call up to its tone low-pass, keeping the clock-following low-pass's
+        // coefficients and the noise it would use, then the stretch's
+        // low-passes staggered, then each call's output stage.
+        void processRun (Channel& signal, const float* input, float* wet, int count,
+                         double seconds, double speed, int repeats) noexcept
+        {
+            for (int start = 0; start < count; start += kRunStretch)
+            {
+                const int n = std::min (kRunStretch, count - start);
+                std::array<double, kRunStretch> toned, noise;
+                std::array<ClockFollowingLowPass::Coefficients, kRunStretch> coefficients;
+                for (int i = 0; i < n; ++i)
+                {
+                    toned[(std::size_t) i] = startCall<1> ({ &signal }, { input[start + i] }, seconds, speed, repeats)[0];
+                    coefficients[(std::size_t) i] = lowPass.current();
+                    noise[(std::size_t) i] = output.nextNoise();
+                    endCall();
+                }
+                ClockFollowingLowPass::processStaggered (signal.lowPass, coefficients.data(), toned.data(), n);
+                for (int i = 0; i < n; ++i)
+                    wet[start + i] = output.finish (signal.output, toned[(std::size_t) i], noise[(std::size_t) i]);
+            }
+        }
+
+        // The state moved behind the coming call's back; the next call sets it up afresh.
+        void forgetComingCall() noexcept
+        {
+            windowSeconds = kUnset;
+        }
+
+    private:
+        friend struct ReverseEngineProbe;
+
+        // Calls whose low-passes processRun staggers at once.
+        static constexpr int kRunStretch = 64;
+
+        // A call up to the clock-following low-pass: the controls, the
+        // recording, the taps and the tone low-pass of each channel.
+        template <std::size_t channels>
+        [[gnu::always_inline]] std::array<double, channels> startCall (const std::array<Channel*, channels>& each,
+                                                                       const std::array<float, channels>& inputs,
+                                                                       double seconds, double speed, int repeats) noexcept
+        {
             if (! (seconds == windowSeconds && speed == lastSpeed))
                 takeControls (seconds, speed);
 
@@ -145,26 +210,18 @@ private:
 
             recorder.record (recorder.advance (coming.slots), rings, inputs);
             const auto wet = taps.mix (tapChannels, coming.reads, std::clamp (repeats, 1, kMaxRepeats));
-            std::array<double, channels> filtered;
+            std::array<double, channels> toned;
             for (std::size_t c = 0; c < channels; ++c)
-                filtered[c] = lowPass.process (each[c]->lowPass, output.tone (each[c]->output, wet[c]));
-            const double noise = output.nextNoise();
-            std::array<float, channels> results;
-            for (std::size_t c = 0; c < channels; ++c)
-                results[c] = output.finish (each[c]->output, filtered[c], noise);
+                toned[c] = output.tone (each[c]->output, wet[c]);
+            return toned;
+        }
+
+        // After the call's noise: the drift and the coming call's set-up.
+        void endCall() noexcept
+        {
             output.stepDrift();
             setUpComingCall();
-            return results;
         }
-
-        // The state moved behind the coming call's back; the next call sets it up afresh.
-        void forgetComingCall() noexcept
-        {
-            windowSeconds = kUnset;
-        }
-
-    private:
-        friend struct ReverseEngineProbe;
 
         // A window or speed that differs from the last call's. A window that is
         // not a positive finite number cannot come from the controls (they pass

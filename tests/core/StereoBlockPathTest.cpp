@@ -4,6 +4,8 @@
 // runs its engine 0 alone, built, prepared and driven like the stereo path's
 // engine 1; while the stereo path runs one channel, the second mono path
 // gets blocks of no channels, so its smoothers move and its engine rests.
+// Once the controls have settled, a mono path runs stretches of samples at a
+// time: held controls check that against the stereo path too.
 
 #include "BlockProcessor.h"
 #include "TestSignals.h"
@@ -35,30 +37,16 @@ struct LayoutFrom
     Layout layout;
 };
 
-struct PairCase
-{
-    const char* name;
-    double sampleRate;
-    double seconds;
-    std::vector<int> blockSizes;   // used in turn
-    bool sameMaterial;             // a mono signal on both channels
-    std::vector<LayoutFrom> layouts;   // the first from 0
-};
-
-void PrintTo (const PairCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-// Controls that each take over at a share of the run: every control moves,
-// SYNC and BYPASS come and go. REPEATS is stepped block by block instead.
+// Controls that each take over at a share of the run. REPEATS is stepped
+// block by block instead.
 struct ControlsFrom
 {
     double at;
     BlockControls controls;   // mix, clock, speed, volume, repeats (unused), sync, bypass
 };
 
-const ControlsFrom kControlPath[] = {
+// Every control moves, SYNC and BYPASS come and go.
+const std::vector<ControlsFrom> kMovingControls {
     { 0.00, { 0.5f, 0.5f,   0.0f, 0.87f, 0.0f, 0.0f, 0.0f } },
     { 0.15, { 1.0f, 1.0f,   7.0f, 0.95f, 0.0f, 0.0f, 0.0f } },
     { 0.30, { 0.3f, 0.0f, -12.0f, 0.60f, 0.0f, 1.0f, 0.0f } },
@@ -67,6 +55,27 @@ const ControlsFrom kControlPath[] = {
     { 0.60, { 0.1f, 0.7f,  -5.0f, 0.01f, 0.0f, 1.0f, 0.0f } },
     { 0.75, { 0.6f, 0.2f,   3.0f, 0.80f, 0.0f, 0.0f, 0.0f } },
 };
+
+// Controls that never move, from CLOCK and MIX as prepared: the smoothers
+// settle (SPEED +7 within about 5 s) and stay settled.
+const std::vector<ControlsFrom> kHeldControls { { 0.0, { 0.7f, 0.5f, 7.0f, 0.87f, 0.0f, 0.0f, 0.0f } } };
+const std::vector<ControlsFrom> kHeldShortWindow { { 0.0, { 1.0f, 1.0f, 0.0f, 0.95f, 0.0f, 0.0f, 0.0f } } };
+
+struct PairCase
+{
+    const char* name;
+    double sampleRate;
+    double seconds;
+    std::vector<int> blockSizes;   // used in turn
+    bool sameMaterial;             // a mono signal on both channels
+    std::vector<LayoutFrom> layouts;   // the first from 0
+    std::vector<ControlsFrom> controlPath = kMovingControls;   // the first from 0
+};
+
+void PrintTo (const PairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::vector<LayoutFrom> kStereo { { 0.0, Layout::stereo } };
 
@@ -80,6 +89,11 @@ const PairCase kCases[] = {
       { { 0.0, Layout::stereo }, { 0.5, Layout::oneChannel }, { 0.55, Layout::stereo } } },
     { "sharedBufferThenStereo", 44100.0, 3.0, { 128 }, false,
       { { 0.0, Layout::stereo }, { 0.3, Layout::sharedBuffer }, { 0.4, Layout::stereo } } },
+    { "heldControls", 48000.0, 8.0, { 512 }, false, kStereo, kHeldControls },
+    { "heldControlsMixedBlocks", 44100.0, 3.0, { 1, 17, 4096, 333, 64, 2 }, false, kStereo, kHeldShortWindow },
+    { "heldControlsOutOfStepThenShared", 48000.0, 8.0, { 300 }, false,
+      { { 0.0, Layout::stereo }, { 0.7, Layout::oneChannel }, { 0.72, Layout::stereo },
+        { 0.85, Layout::sharedBuffer }, { 0.9, Layout::stereo } }, kHeldControls },
 };
 
 // The entry in force at a share of the run; the first starts at 0.
@@ -114,7 +128,7 @@ TEST_P (StereoBlockPath, EqualsTwoMonoPathsBitForBit)
     auto left = std::make_unique<BlockProcessor>();
     auto right = std::make_unique<BlockProcessor>();
     for (auto* path : { stereo.get(), left.get(), right.get() })
-        path->prepare (c.sampleRate, kControlPath[0].controls.clock, kControlPath[0].controls.mix);
+        path->prepare (c.sampleRate, c.controlPath[0].controls.clock, c.controlPath[0].controls.mix);
 
     std::vector<float> both[2], alone[2];
     int block = 0;
@@ -122,7 +136,7 @@ TEST_P (StereoBlockPath, EqualsTwoMonoPathsBitForBit)
     {
         const int n = std::min (c.blockSizes[(size_t) block % c.blockSizes.size()], total - start);
         const double share = double (start) / total;
-        BlockControls controls = entryAt (share, std::begin (kControlPath), std::end (kControlPath)).controls;
+        BlockControls controls = entryAt (share, c.controlPath.data(), c.controlPath.data() + c.controlPath.size()).controls;
         controls.repeats = float (block / 3 % 12);   // 0 to 11: every count, and one beyond each end
         const Layout layout = entryAt (share, c.layouts.data(), c.layouts.data() + c.layouts.size()).layout;
 

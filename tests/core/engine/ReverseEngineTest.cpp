@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -444,6 +447,74 @@ TEST (ReverseEngineChannels, TwoEnginesAreAlikeAndShareTheirDriftAndNoise)
     EXPECT_GT (differing, 0);
     EXPECT_EQ (ReverseEngineProbe (*other).generator(), ReverseEngineProbe (*left).generator());
     EXPECT_EQ (ReverseEngineProbe (*other).drift(), ReverseEngineProbe (*left).drift());
+}
+
+// ---------------------------------------------------------------- runs
+
+// processRun stands for as many calls of process: runs of any length (one
+// call, a few, the stretches the low-pass staggers over and beyond), in
+// place or not, with the controls changing between runs (windows where the
+// cut-off follows the drift and where it sits at its cap, any speed and
+// repeats, values the engine must refuse) and a new rate half way, give the
+// calls' outputs to the last bit and leave the engine where the calls do.
+TEST (ReverseEngineRuns, ARunGivesExactlyWhatItsCallsGive)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Controls { double seconds, speed; int repeats; };
+    struct Case {
+        const char* name;
+        double rate;
+        std::vector<int> lengths;       // of the runs, in turn
+        std::vector<Controls> controls; // of the runs, in turn
+    };
+    const Case cases[] = {
+        { "one long stretch, held controls", 48000.0, { 64 }, { { 1.3371, 2.0, 1 } } },
+        { "lengths around the stagger and the stretch", 44100.0, { 1, 2, 3, 4, 5, 63, 64, 65, 129, 1000 },
+          { { 1.3371, 2.0, 1 }, { 0.04, -1.0, 10 }, { 0.416, 0.5, 4 }, { 2.3565, 1.0, 2 } } },
+        { "short windows, every repeat", 96000.0, { 512, 77 }, { { 0.04, 2.0, 10 }, { 0.0625, 0.0, 3 }, { 0.04, -2.0, 7 } } },
+        { "refused values", 48000.0, { 300, 41 }, { { 0.3, 1.5, 4 }, { nan, 1.5, 4 }, { 0.3, 1e300, 0 }, { 1e-300, nan, 11 } } },
+    };
+    auto bitsOf = [] (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    };
+
+    for (const auto& c : cases)
+    {
+        auto calls = preparedEngine (c.rate), runs = preparedEngine (c.rate);
+        TestSignal signal (c.rate);
+        const int total = int (2.5 * c.rate);
+        std::vector<float> input, expected, wet;
+        int run = 0;
+        for (int start = 0; start < total; start += (int) input.size(), ++run)
+        {
+            if (start >= total / 2 && start - (int) input.size() < total / 2)
+                for (auto* engine : { calls.get(), runs.get() })
+                    engine->prepare (c.rate * 0.5);
+
+            const auto& k = c.controls[(size_t) run % c.controls.size()];
+            input.resize ((size_t) std::min (c.lengths[(size_t) run % c.lengths.size()], total - start));
+            expected.resize (input.size());
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                input[i] = signal.next();
+                expected[i] = calls->process (input[i], k.seconds, k.speed, k.repeats);
+            }
+
+            const bool inPlace = run % 2 == 1;
+            wet = inPlace ? input : std::vector<float> (input.size());
+            runs->processRun (inPlace ? wet.data() : input.data(), wet.data(), (int) input.size(), k.seconds, k.speed, k.repeats);
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_EQ (bitsOf (wet[i]), bitsOf (expected[i]))
+                    << c.name << ": call " << start + (int) i << ", in run " << run << " of " << input.size();
+        }
+        const ReverseEngineProbe callsProbe (*calls), runsProbe (*runs);
+        EXPECT_EQ (runsProbe.writePos(), callsProbe.writePos()) << c.name;
+        EXPECT_EQ (runsProbe.lastSectionState(), callsProbe.lastSectionState()) << c.name;
+        EXPECT_EQ (runsProbe.generator(), callsProbe.generator()) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- bad input
