@@ -57,7 +57,13 @@ e2e_start_xvfb() {
     for _ in $(seq 50); do
       # Another run may have taken this display a moment earlier: ours then exits.
       kill -0 "$xvfb" 2>/dev/null || continue 2
-      xdpyinfo >/dev/null 2>&1 && return 0
+      if xdpyinfo >/dev/null 2>&1; then
+        # The pointer starts at the screen's centre, where a window placed
+        # there could have a control under it, and its tooltip over the
+        # picture a test waits for: it waits in the corner instead.
+        if command -v xdotool >/dev/null; then xdotool mousemove 0 0; fi
+        return 0
+      fi
       sleep 0.1
     done
     e2e_fail "Xvfb did not start on :$n"
