@@ -2,8 +2,8 @@
 
 #include "PluginProcessor.h"
 
-QuorinEditor::QuorinEditor (QuorinProcessor& processor, std::function<juce::Rectangle<int>()> usableArea)
-    : AudioProcessorEditor (processor), controls (processor), panel (controls, std::move (usableArea))
+QuorinEditor::QuorinEditor (QuorinProcessor& processorToEdit, std::function<juce::Rectangle<int>()> usableArea)
+    : AudioProcessorEditor (processorToEdit), controls (processorToEdit), panel (controls, std::move (usableArea))
 {
     addAndMakeVisible (panel);
     setSize (panel.getWidth(), panel.getHeight());

@@ -163,35 +163,72 @@ TEST (HostileFiles, EveryWavHeaderIsRefusedOrRenderedAtOnce)
     EXPECT_LT (largestChildMiB(), 1024) << "no header makes the renderer allocate more than the file justifies";
 }
 
-// An AIFF whose samples are 62992 bits wide (found by the audio_header
-// fuzzer): its reader's loop never read a frame and never ended.
-TEST (HostileFiles, AnAiffOfHugeSamplesIsRefusedAtOnce)
+// AIFF headers that kept the framework's reader busy (found by the
+// audio_header fuzzer): 62992-bit samples, whose read never ended, and
+// comments or markers by the ten thousand from a chunk of a few bytes; and
+// the same chunks whole, which render.
+TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
 {
-    std::string aiff;
-    const auto u32 = [&aiff] (std::uint32_t v) { for (int i = 3; i >= 0; --i) aiff += char ((v >> (8 * i)) & 0xFF); };
-    const auto u16 = [&aiff] (std::uint32_t v) { aiff += char ((v >> 8) & 0xFF); aiff += char (v & 0xFF); };
-    constexpr std::uint32_t kFrames = 64, kBits = 62992;
-    const std::string audio (kFrames * kBits / 8, '\x11');
-    aiff += "FORM";
-    u32 (4 + 26 + 16 + (std::uint32_t) audio.size());
-    aiff += "AIFFCOMM";
-    u32 (18);
-    u16 (1);          // channels
-    u32 (kFrames);
-    u16 (kBits);
-    aiff += std::string ("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);   // 48000 Hz, as an 80-bit float
-    aiff += "SSND";
-    u32 (8 + (std::uint32_t) audio.size());
-    u32 (0);
-    u32 (0);
-    aiff += audio;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t bits;
+        std::string chunk;       // one more chunk, whole, before the audio
+        const char* refusal;     // nullptr: it renders
+    };
+    const auto chunk = [] (const char* id, std::string body)
+    {
+        std::string out (id, 4);
+        for (int i = 3; i >= 0; --i)
+            out += char ((body.size() >> (8 * i)) & 0xFF);
+        return out + body + (body.size() % 2 == 1 ? std::string (1, '\0') : std::string());
+    };
+    const std::string oneComment ("\0\x01" "\0\0\0\0" "\0\0" "\0\x02" "hi", 12);
+    const std::string oneMarker ("\0\x01" "\0\x01" "\0\0\0\0" "\x02" "in" "\0", 10);
+    const Case cases[] {
+        { "62992-bit samples", 62992, {}, "the file is damaged: it declares 62992-bit samples; quorin-render reads samples of up to 64 bits" },
+        { "65535 comments in 8 bytes", 16, chunk ("COMT", std::string ("\xFF\xFF\0\0\0\0\0\0", 8)),
+          "the file is damaged: its 'COMT' chunk claims 65535 comments in 8 bytes" },
+        { "65535 markers in 8 bytes", 16, chunk ("MARK", std::string ("\xFF\xFF\0\0\0\0\0\0", 8)),
+          "the file is damaged: its 'MARK' chunk claims 65535 markers in 8 bytes" },
+        { "a comment", 16, chunk ("COMT", oneComment), nullptr },
+        { "a marker", 16, chunk ("MARK", oneMarker), nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::string aiff;
+        const auto u32 = [&aiff] (std::uint32_t v) { for (int i = 3; i >= 0; --i) aiff += char ((v >> (8 * i)) & 0xFF); };
+        const auto u16 = [&aiff] (std::uint32_t v) { aiff += char ((v >> 8) & 0xFF); aiff += char (v & 0xFF); };
+        constexpr std::uint32_t kFrames = 64;
+        const std::string audio (kFrames * c.bits / 8, '\x11');
+        aiff += "FORM";
+        u32 (4 + 26 + (std::uint32_t) c.chunk.size() + 16 + (std::uint32_t) audio.size());
+        aiff += "AIFFCOMM";
+        u32 (18);
+        u16 (1);          // channels
+        u32 (kFrames);
+        u16 (c.bits);
+        aiff += std::string ("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);   // 48000 Hz, as an 80-bit float
+        aiff += c.chunk;
+        aiff += "SSND";
+        u32 (8 + (std::uint32_t) audio.size());
+        u32 (0);
+        u32 (0);
+        aiff += audio;
 
-    Folder folder;
-    writeBytes (folder["in.aiff"], aiff);
-    const auto run = render (folder, { "in.aiff", "-o", "out.wav", "--no-tail" });
-    EXPECT_EQ (run.exitCode, 1) << run.err;
-    EXPECT_TRUE (run.err.contains ("in.aiff: the file is damaged: it declares 62992-bit samples")) << run.err;
-    EXPECT_FALSE (folder["out.wav"].exists());
+        Folder folder;
+        writeBytes (folder["in.aiff"], aiff);
+        const auto run = render (folder, { "in.aiff", "-o", "out.wav", "--no-tail" });
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ (run.exitCode, 1) << run.err;
+        EXPECT_TRUE (run.err.contains ("in.aiff: " + juce::String (c.refusal))) << run.err;
+        EXPECT_FALSE (folder["out.wav"].exists());
+    }
 }
 
 // A FIFO, a device, a socket, a folder or a link to one, as the input, the

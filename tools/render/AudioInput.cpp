@@ -29,6 +29,17 @@ struct ChunkWalk
     juce::String damage;                    // a chunk that claims more than the file holds
 };
 
+// An AIFF comment or marker with no text: its numbers and an empty text.
+constexpr std::int64_t kSmallestAiffEntry = 8;
+
+juce::String chunkName (const char (&id)[4])
+{
+    juce::String name;
+    for (const char c : id)
+        name += c >= ' ' && c <= '~' ? juce::String::charToString (c) : juce::String ("?");
+    return name;
+}
+
 // RIFF (WAV) and AIFF chunks; nothing for other files.
 ChunkWalk walkChunks (juce::InputStream& in)
 {
@@ -49,18 +60,33 @@ ChunkWalk walkChunks (juce::InputStream& in)
             break;
         const auto size = (std::int64_t) (std::uint32_t) (riff ? in.readInt() : in.readIntBigEndian());
         const auto start = in.getPosition();
+        const auto name = chunkName (id);
         if (std::memcmp (id, riff ? "data" : "SSND", 4) == 0)
         {
             walk.audioEnd = start + size;
-            break;
+            // The framework stops at a WAV's audio; an AIFF's chunks may follow it.
+            if (riff || start + size > fileSize)
+                break;
         }
-        if (start + size > fileSize)
+        else if (start + size > fileSize)
         {
-            juce::String name;
-            for (const char c : id)
-                name += c >= ' ' && c <= '~' ? juce::String::charToString (c) : juce::String ("?");
+            if (walk.audioEnd)
+                break;   // what trails the audio is never read: no cause to refuse the file
             walk.damage = "the file is damaged: its '" + name + "' chunk claims " + juce::String (size) + " bytes, beyond the file's end";
             break;
+        }
+        else if (aiff && (name == "COMT" || name == "MARK"))
+        {
+            // The framework reads as many entries as the count says, from
+            // the stream, past the chunk's end: up to 65535 of them, each
+            // stored as text, from a chunk of a few bytes.
+            const auto count = (std::int64_t) (std::uint16_t) in.readShortBigEndian();
+            if (count * kSmallestAiffEntry > size - 2)
+            {
+                walk.damage = "the file is damaged: its '" + name + "' chunk claims " + juce::String (count)
+                              + (name == "COMT" ? " comments" : " markers") + " in " + juce::String (size) + " bytes";
+                break;
+            }
         }
         in.setPosition (start + size + (size & 1));
     }
