@@ -173,8 +173,9 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
     {
         const char* what;
         std::uint32_t bits;
-        std::string chunk;       // one more chunk, whole, before the audio
+        std::string chunk;       // one more chunk, before the audio
         const char* refusal;     // nullptr: it renders
+        bool afterAudio = false; // the chunk after the audio instead
     };
     const auto chunk = [] (const char* id, std::string body)
     {
@@ -193,6 +194,10 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
           "the file is damaged: its 'MARK' chunk claims 65535 markers in 8 bytes" },
         { "a comment", 16, chunk ("COMT", oneComment), nullptr },
         { "a marker", 16, chunk ("MARK", oneMarker), nullptr },
+        // A comment chunk past the audio that claims 20736 bytes, of which the file holds 4.
+        { "4608 comments beyond the file's end", 16, std::string ("COMT\0\0\x51\0\x12\0\0\0", 12),
+          "the file is damaged: its 'COMT' chunk claims 4608 comments in 4 bytes", true },
+        { "a comment after the audio", 16, chunk ("COMT", oneComment), nullptr, true },
     };
     for (const auto& c : cases)
     {
@@ -210,12 +215,15 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
         u32 (kFrames);
         u16 (c.bits);
         aiff += std::string ("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);   // 48000 Hz, as an 80-bit float
-        aiff += c.chunk;
+        if (! c.afterAudio)
+            aiff += c.chunk;
         aiff += "SSND";
         u32 (8 + (std::uint32_t) audio.size());
         u32 (0);
         u32 (0);
         aiff += audio;
+        if (c.afterAudio)
+            aiff += c.chunk;
 
         Folder folder;
         writeBytes (folder["in.aiff"], aiff);

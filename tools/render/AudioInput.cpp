@@ -61,6 +61,21 @@ ChunkWalk walkChunks (juce::InputStream& in)
         const auto size = (std::int64_t) (std::uint32_t) (riff ? in.readInt() : in.readIntBigEndian());
         const auto start = in.getPosition();
         const auto name = chunkName (id);
+        if (aiff && (name == "COMT" || name == "MARK"))
+        {
+            // The framework reads as many entries as the count says, from
+            // the stream, past the chunk's end and the file's: up to 65535
+            // of them, each kept as text, from a chunk of a few bytes.
+            const auto held = std::min<std::int64_t> (size, fileSize - start) - 2;
+            const auto count = (std::int64_t) (std::uint16_t) in.readShortBigEndian();
+            if (count > 0 && count * kSmallestAiffEntry > held)
+            {
+                walk.damage = "the file is damaged: its '" + name + "' chunk claims " + juce::String (count)
+                              + (name == "COMT" ? " comments" : " markers") + " in " + juce::String (std::max<std::int64_t> (0, held + 2))
+                              + " bytes";
+                break;
+            }
+        }
         if (std::memcmp (id, riff ? "data" : "SSND", 4) == 0)
         {
             walk.audioEnd = start + size;
@@ -71,22 +86,9 @@ ChunkWalk walkChunks (juce::InputStream& in)
         else if (start + size > fileSize)
         {
             if (walk.audioEnd)
-                break;   // what trails the audio is never read: no cause to refuse the file
+                break;   // what trails the audio is never read as audio: no cause to refuse the file
             walk.damage = "the file is damaged: its '" + name + "' chunk claims " + juce::String (size) + " bytes, beyond the file's end";
             break;
-        }
-        else if (aiff && (name == "COMT" || name == "MARK"))
-        {
-            // The framework reads as many entries as the count says, from
-            // the stream, past the chunk's end: up to 65535 of them, each
-            // stored as text, from a chunk of a few bytes.
-            const auto count = (std::int64_t) (std::uint16_t) in.readShortBigEndian();
-            if (count * kSmallestAiffEntry > size - 2)
-            {
-                walk.damage = "the file is damaged: its '" + name + "' chunk claims " + juce::String (count)
-                              + (name == "COMT" ? " comments" : " markers") + " in " + juce::String (size) + " bytes";
-                break;
-            }
         }
         in.setPosition (start + size + (size & 1));
     }
