@@ -130,6 +130,7 @@ TEST (HostileFiles, EveryWavHeaderIsRefusedOrRenderedAtOnce)
         { "a chunk beyond the file", header ([] (WavHeader& h) { h.extraChunk = 0xFFFFFFF0; }),
           "the file is damaged: its 'LIST' chunk claims 4294967280 bytes, beyond the file's end" },
         { "0 bits", header ([] (WavHeader& h) { h.bits = 0; }), "not an audio file quorin-render can read" },
+        { "12 bits", header ([] (WavHeader& h) { h.bits = 12; }), "12-bit samples; quorin-render reads WAV and AIFF samples of 8, 16, 24 or 32 bits" },
         { "64-bit integers", header ([] (WavHeader& h) { h.bits = 64; }), "not an audio file quorin-render can read" },
         { "64-bit floats", header ([] (WavHeader& h) { h.bits = 64; h.format = 3; }), "not an audio file quorin-render can read" },
         { "frames of 8000 bytes by the byte rate", header ([] (WavHeader& h) { h.bits = 65; h.byteRate = 48000 * 8000; }),
@@ -188,6 +189,9 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
     const std::string oneMarker ("\0\x01" "\0\x01" "\0\0\0\0" "\x02" "in" "\0", 10);
     const Case cases[] {
         { "62992-bit samples", 62992, {}, "the file is damaged: it declares 62992-bit samples; quorin-render reads samples of up to 64 bits" },
+        // Frames of 1-bit samples came to no bytes, which the reader divided by.
+        { "1-bit samples", 1, {}, "1-bit samples; quorin-render reads WAV and AIFF samples of 8, 16, 24 or 32 bits" },
+        { "12-bit samples", 12, {}, "12-bit samples; quorin-render reads WAV and AIFF samples of 8, 16, 24 or 32 bits" },
         { "65535 comments in 8 bytes", 16, chunk ("COMT", std::string ("\xFF\xFF\0\0\0\0\0\0", 8)),
           "the file is damaged: its 'COMT' chunk claims 65535 comments in 8 bytes" },
         { "65535 markers in 8 bytes", 16, chunk ("MARK", std::string ("\xFF\xFF\0\0\0\0\0\0", 8)),

@@ -353,6 +353,16 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (int fd, const juce::File& fi
                 + "-bit samples; quorin-render reads samples of up to " + juce::String (kMaxInputBits) + " bits";
         return nullptr;
     }
+    // The framework sizes a WAV or AIFF frame as channels x bits / 8: samples
+    // that are not whole bytes are misread, and under 8 bits a frame can come
+    // to no bytes at all, which its AIFF reader then divides by.
+    const auto format = reader->getFormatName();
+    if ((format.containsIgnoreCase ("wav") || format.containsIgnoreCase ("aiff")) && reader->bitsPerSample % 8 != 0)
+    {
+        error = describe (file) + ": " + juce::String (reader->bitsPerSample) + "-bit samples; quorin-render reads WAV and AIFF "
+                "samples of 8, 16, 24 or 32 bits (or 64-bit floats)";
+        return nullptr;
+    }
     const auto channels = (int) declaredChannels;
     if (reader->lengthInSamples < 0)
     {
