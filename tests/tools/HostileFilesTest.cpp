@@ -177,6 +177,7 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
         std::string chunk;       // one more chunk, before the audio
         const char* refusal;     // nullptr: it renders
         bool afterAudio = false; // the chunk after the audio instead
+        bool noAudio = false;    // no SSND chunk at all
     };
     const auto chunk = [] (const char* id, std::string body)
     {
@@ -202,6 +203,8 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
         { "4608 comments beyond the file's end", 16, std::string ("COMT\0\0\x51\0\x12\0\0\0", 12),
           "the file is damaged: its 'COMT' chunk claims 4608 comments in 4 bytes", true },
         { "a comment after the audio", 16, chunk ("COMT", oneComment), nullptr, true },
+        // The header's length was read as audio from the header's own bytes.
+        { "no audio chunk", 16, {}, "the file is damaged: it holds no audio (no 'data' or 'SSND' chunk)", false, true },
     };
     for (const auto& c : cases)
     {
@@ -221,11 +224,14 @@ TEST (HostileFiles, AiffHeadersThatCouldHangAreRefusedAtOnce)
         aiff += std::string ("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);   // 48000 Hz, as an 80-bit float
         if (! c.afterAudio)
             aiff += c.chunk;
-        aiff += "SSND";
-        u32 (8 + (std::uint32_t) audio.size());
-        u32 (0);
-        u32 (0);
-        aiff += audio;
+        if (! c.noAudio)
+        {
+            aiff += "SSND";
+            u32 (8 + (std::uint32_t) audio.size());
+            u32 (0);
+            u32 (0);
+            aiff += audio;
+        }
         if (c.afterAudio)
             aiff += c.chunk;
 

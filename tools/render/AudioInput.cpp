@@ -92,6 +92,9 @@ ChunkWalk walkChunks (juce::InputStream& in)
         }
         in.setPosition (start + size + (size & 1));
     }
+    // Without one the framework reads the header's length of audio from the header's own bytes.
+    if (! walk.audioEnd && walk.damage.isEmpty())
+        walk.damage = "the file is damaged: it holds no audio (no 'data' or 'SSND' chunk)";
     return walk;
 }
 
